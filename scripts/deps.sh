@@ -5,7 +5,7 @@
 set -euo pipefail
 PKGS=(build-essential cmake ninja-build ccache pkg-config
       qt6-base-dev qt6-charts-dev qt6-svg-dev libqt6opengl6-dev libgl-dev libxkbcommon-dev libvulkan-dev
-      libzip-dev zlib1g-dev libjpeg-dev libpng-dev libpugixml-dev rapidjson-dev
+      libzip-dev libdeflate-dev zlib1g-dev libjpeg-dev libpng-dev libpugixml-dev rapidjson-dev
       libgtest-dev libgmock-dev libbenchmark-dev
       qt6-translations-l10n clang-format xvfb xauth fonts-dejavu-core libxml2-utils
       clang libclang-rt-14-dev lld locales)

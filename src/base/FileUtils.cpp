@@ -14,12 +14,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <limits>
+#include <new>
 #include <optional>
 #include <vector>
 #include <zip.h>
+
+#include <libdeflate.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -280,9 +285,9 @@ struct TZipCloser {
 
 namespace {
 
-// Why libzip could not finish the archive: a source file of Dir that could not be read, or the
-// system's reason for the archive's own folder.
-QString ZipCloseFailure(zip_t *AZip, const QString &ADir, const QString &AFolder)
+// Why libzip could not finish the archive: a file or an archive it copies from that could not be
+// read, or the system's reason for the archive's own folder.
+QString ZipCloseFailure(zip_t *AZip, const QString &AFolder)
 {
     const zip_error_t *error = zip_get_error(AZip);
     const int code = zip_error_code_zip(error);
@@ -294,7 +299,11 @@ QString ZipCloseFailure(zip_t *AZip, const QString &ADir, const QString &AFolder
     case ZIP_ER_READ:
     case ZIP_ER_NOENT:
     case ZIP_ER_CHANGED:
-        return QStringLiteral("не удалось прочитать файлы папки %1").arg(QDir::toNativeSeparators(ADir));
+        return QStringLiteral("не удалось прочитать файлы, из которых он составлен");
+    case ZIP_ER_CRC:
+    case ZIP_ER_INCONS:
+    case ZIP_ER_COMPNOTSUPP:
+        return QStringLiteral("элемент, который переносится из прежнего архива, повреждён");
     default:
         break;
     }
@@ -311,30 +320,96 @@ void ZipDirectory(const QString &Dir, const QString &ZipFileName)
         RaiseZipError(ZipFileName, reason);
 }
 
-QString TryZipDirectory(const QString &Dir, const QString &ZipFileName, const TZipDirectoryOptions &AOptions)
+namespace {
+
+// Bytes deflated ahead of the archive, stored as they are: libzip copies data whose method it is
+// told without compressing it again, and takes its sizes and check sum from here.
+struct TDeflatedBytes {
+    std::vector<char> Data;
+    zip_stat_t Stat{};
+    zip_uint64_t At = 0;
+    zip_error_t Error{};
+};
+
+zip_int64_t DeflatedSource(void *AState, void *AData, zip_uint64_t ALength, zip_source_cmd_t ACommand)
+{
+    auto *bytes = static_cast<TDeflatedBytes *>(AState);
+    switch (ACommand) {
+    case ZIP_SOURCE_OPEN:
+        bytes->At = 0;
+        return 0;
+    case ZIP_SOURCE_READ: {
+        const zip_uint64_t left = bytes->Data.size() - bytes->At;
+        const zip_uint64_t n = std::min(left, ALength);
+        std::memcpy(AData, bytes->Data.data() + bytes->At, n);
+        bytes->At += n;
+        return zip_int64_t(n);
+    }
+    case ZIP_SOURCE_CLOSE:
+        return 0;
+    case ZIP_SOURCE_STAT:
+        if (ALength < sizeof(zip_stat_t))
+            return -1;
+        *static_cast<zip_stat_t *>(AData) = bytes->Stat;
+        return sizeof(zip_stat_t);
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&bytes->Error, AData, ALength);
+    case ZIP_SOURCE_FREE:
+        zip_error_fini(&bytes->Error);
+        delete bytes;
+        return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+        zip_error_set(&bytes->Error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+// ABytes deflated at ALevel (libdeflate's 1 to 12) as a source libzip stores as it is; null when
+// there is no memory for it.
+zip_source_t *DeflatedBytesSource(zip_t *AZip, std::string_view ABytes, int ALevel)
+{
+    auto bytes = std::make_unique<TDeflatedBytes>();
+    zip_error_init(&bytes->Error);
+    libdeflate_compressor *compressor = libdeflate_alloc_compressor(ALevel);
+    if (!compressor)
+        return nullptr;
+    // Room for the worst case, left untouched: only the pages deflate writes are ever made.
+    const size_t bound = libdeflate_deflate_compress_bound(compressor, ABytes.size());
+    const std::unique_ptr<char[]> room(new (std::nothrow) char[bound]);
+    const size_t packed =
+        room ? libdeflate_deflate_compress(compressor, ABytes.data(), ABytes.size(), room.get(), bound) : 0;
+    libdeflate_free_compressor(compressor);
+    if (packed == 0)
+        return nullptr;
+    bytes->Data.assign(room.get(), room.get() + packed);
+    zip_stat_init(&bytes->Stat);
+    bytes->Stat.valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
+                        ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_MTIME;
+    bytes->Stat.size = ABytes.size();
+    bytes->Stat.comp_size = packed;
+    bytes->Stat.comp_method = ZIP_CM_DEFLATE;
+    bytes->Stat.encryption_method = ZIP_EM_NONE;
+    bytes->Stat.crc = zip_uint32_t(libdeflate_crc32(0, ABytes.data(), ABytes.size()));
+    bytes->Stat.mtime = std::time(nullptr);
+    zip_source_t *source = zip_source_function(AZip, DeflatedSource, bytes.get());
+    if (source)
+        (void)bytes.release(); // freed by the source
+    return source;
+}
+
+} // namespace
+
+QString TryWriteZip(const QString &ZipFileName, std::vector<TZipItem> AItems,
+                    const TZipWriteOptions &AOptions)
 {
     QV_ASSERT(AOptions.Level >= 0 && AOptions.Level <= 9, "Неверная степень сжатия");
-    const QString base = WithDelimiter(QDir::cleanPath(Dir));
     const QString folder = QFileInfo(ZipFileName).absolutePath();
-    if (!QFileInfo(Dir).isDir())
-        return QStringLiteral("папка %1 не найдена").arg(QDir::toNativeSeparators(Dir));
-    // The entries in the order of their names, the folder's files and the given ones alike; an
-    // entry of bytes has no file.
-    struct TItem {
-        QString Name;
-        QString File;
-        const std::string_view *Bytes = nullptr;
-    };
-    std::vector<TItem> items;
-    QDirIterator it(Dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        items.push_back({QDir::cleanPath(file).mid(base.size()), file});
-    }
-    for (const auto &[name, bytes] : AOptions.Entries)
-        items.push_back({name, QString(), &bytes});
-    std::sort(items.begin(), items.end(), [](const TItem &A, const TItem &B) { return A.Name < B.Name; });
-    if (items.empty()) {
+    std::sort(AItems.begin(), AItems.end(),
+              [](const TZipItem &A, const TZipItem &B) { return A.Name < B.Name; });
+    if (AItems.empty()) {
         try {
             TZipArchive(ZipFileName, TZipArchive::TMode::Create).Commit();
         } catch (const EQvError &e) {
@@ -354,25 +429,42 @@ QString TryZipDirectory(const QString &Dir, const QString &ZipFileName, const TZ
         return system != 0 ? FileWriteErrorText(system, folder)
                            : QStringLiteral("архив не записан (ошибка упаковки %1)").arg(error);
     }
-    for (const TItem &item : items) {
-        zip_source_t *source =
-            item.Bytes != nullptr
-                ? zip_source_buffer(zip.get(), item.Bytes->data(), zip_uint64_t(item.Bytes->size()), 0)
-                : zip_source_file(zip.get(), QFile::encodeName(item.File).constData(), 0, 0);
-        const QString what = item.Bytes != nullptr
-                                 ? QStringLiteral("элемент «%1»").arg(item.Name)
-                                 : QStringLiteral("файл %1").arg(QDir::toNativeSeparators(item.File));
-        if (!source)
-            return item.Bytes != nullptr ? QStringLiteral("не удалось добавить в архив ") + what
-                                         : QStringLiteral("не удалось прочитать ") + what;
+    QV_ASSERT(AOptions.BytesLevel >= 0 && AOptions.BytesLevel <= 9, "Неверная степень сжатия");
+    const int level = AOptions.Level == 0 ? 9 : AOptions.Level;
+    const int bytesLevel = AOptions.BytesLevel == 0 ? level : AOptions.BytesLevel;
+    for (const TZipItem &item : AItems) {
+        const bool stored = item.Source != nullptr;
+        const bool file = !stored && !item.File.isEmpty();
+        zip_source_t *source = nullptr;
+        QString what;
+        if (stored) {
+            source = item.Source->StoredSource(
+                zip.get(), TZipEntry{item.SourceName, -1, -1, -1, false, false, item.SourceIndex});
+            what = QStringLiteral("элемент «%1» файла %2")
+                       .arg(ShortenedName(item.SourceName),
+                            QDir::toNativeSeparators(ShortenedName(item.Source->FileName())));
+            if (!source)
+                return QStringLiteral("не удалось скопировать ") + what;
+        } else if (file) {
+            source = zip_source_file(zip.get(), QFile::encodeName(item.File).constData(), 0, 0);
+            what = QStringLiteral("файл %1").arg(QDir::toNativeSeparators(item.File));
+            if (!source)
+                return QStringLiteral("не удалось прочитать ") + what;
+        } else {
+            source = DeflatedBytesSource(zip.get(), item.Bytes, bytesLevel);
+            what = QStringLiteral("элемент «%1»").arg(item.Name);
+            if (!source)
+                return QStringLiteral("не удалось добавить в архив %1: недостаточно памяти").arg(what);
+        }
         const zip_int64_t index = zip_file_add(zip.get(), item.Name.toUtf8().constData(), source,
                                                ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
         if (index < 0) {
             zip_source_free(source);
             return QStringLiteral("не удалось добавить в архив ") + what;
         }
-        if (zip_set_file_compression(zip.get(), zip_uint64_t(index), ZIP_CM_DEFLATE,
-                                     zip_uint32_t(AOptions.Level)) != 0)
+        // What is copied as stored or was deflated ahead keeps its data as it is.
+        if (file && zip_set_file_compression(zip.get(), zip_uint64_t(index), ZIP_CM_DEFLATE,
+                                             zip_uint32_t(level)) != 0)
             return QStringLiteral("не удалось задать сжатие: ") + what;
     }
     // The share written goes to the caller, whose answer is read again at every piece written.
@@ -397,9 +489,32 @@ QString TryZipDirectory(const QString &Dir, const QString &ZipFileName, const TZ
     // zip_close writes a temporary file beside the target and renames it, so a failure keeps the
     // old file and leaves nothing of the new one.
     if (zip_close(zip.get()) != 0)
-        return ZipCloseFailure(zip.get(), Dir, folder);
+        return ZipCloseFailure(zip.get(), folder);
     (void)zip.release();
     return QString();
+}
+
+QString TryZipDirectory(const QString &Dir, const QString &ZipFileName, const TZipDirectoryOptions &AOptions)
+{
+    const QString base = WithDelimiter(QDir::cleanPath(Dir));
+    if (!QFileInfo(Dir).isDir())
+        return QStringLiteral("папка %1 не найдена").arg(QDir::toNativeSeparators(Dir));
+    std::vector<TZipItem> items;
+    QDirIterator it(Dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        TZipItem item;
+        item.Name = QDir::cleanPath(file).mid(base.size());
+        item.File = file;
+        items.push_back(std::move(item));
+    }
+    for (const auto &[name, bytes] : AOptions.Entries) {
+        TZipItem item;
+        item.Name = name;
+        item.Bytes = bytes;
+        items.push_back(std::move(item));
+    }
+    return TryWriteZip(ZipFileName, std::move(items), TZipWriteOptions{AOptions.Level, AOptions.Progress});
 }
 
 QString FitFileName(const QString &AName, int AReserve)
@@ -652,6 +767,32 @@ QString LinkWalkRefusal(const QByteArray &AName, TPathWalk &AWalk)
 
 } // namespace
 
+bool TFileStamp::SameAs(const TFileStamp &AOther) const
+{
+    if (!Exists || !AOther.Exists)
+        return Exists == AOther.Exists;
+    return Device == AOther.Device && Inode == AOther.Inode && Size == AOther.Size &&
+           ModifiedNs == AOther.ModifiedNs;
+}
+
+TFileStamp FileStampOf(const QString &AFile, bool AFollowLinks)
+{
+    TFileStamp stamp;
+    stamp.File = AFile;
+    struct stat info {};
+    const QByteArray name = QFile::encodeName(AFile);
+    if (AFile.isEmpty() ||
+        (AFollowLinks ? ::stat(name.constData(), &info) : ::lstat(name.constData(), &info)) != 0)
+        return stamp;
+    stamp.Exists = true;
+    stamp.Regular = S_ISREG(info.st_mode);
+    stamp.Device = quint64(info.st_dev);
+    stamp.Inode = quint64(info.st_ino);
+    stamp.Size = qint64(info.st_size);
+    stamp.ModifiedNs = qint64(info.st_mtim.tv_sec) * 1'000'000'000 + qint64(info.st_mtim.tv_nsec);
+    return stamp;
+}
+
 QString ResolveSaveFile(const QString &AFileName, QString &AFile)
 {
     TPathWalk walk;
@@ -733,11 +874,24 @@ std::unique_ptr<TZipUnpacker> TZipUnpacker::Open(const QString &ZipFileName, con
         AReason = QStringLiteral("папка распаковки %1 не найдена").arg(QDir::toNativeSeparators(Dir));
         return nullptr;
     }
-    std::unique_ptr<TZipUnpacker> unpacker(new TZipUnpacker());
-    unpacker->FZip = TZipArchive::TryOpen(ZipFileName, TZipArchive::TMode::Read, AReason);
-    if (!unpacker->FZip)
+    std::unique_ptr<TZipArchive> zip = TZipArchive::TryOpen(ZipFileName, TZipArchive::TMode::Read, AReason);
+    if (!zip)
         return nullptr;
-    unpacker->FZipFileName = ZipFileName;
+    return Open(std::move(zip), Dir, ABudget, AReason);
+}
+
+std::unique_ptr<TZipUnpacker> TZipUnpacker::Open(std::unique_ptr<TZipArchive> AZip, const QString &Dir,
+                                                 const TUnzipBudget &ABudget, QString &AReason)
+{
+    AReason.clear();
+    QV_CHECK(AZip != nullptr);
+    if (!QFileInfo(Dir).isDir()) {
+        AReason = QStringLiteral("папка распаковки %1 не найдена").arg(QDir::toNativeSeparators(Dir));
+        return nullptr;
+    }
+    std::unique_ptr<TZipUnpacker> unpacker(new TZipUnpacker());
+    unpacker->FZipFileName = AZip->FileName();
+    unpacker->FZip = std::move(AZip);
     unpacker->FBase = WithDelimiter(QDir::cleanPath(Dir));
     unpacker->FBudget = ABudget;
     unpacker->FZip->SetUnpackLimit(ABudget.Total);

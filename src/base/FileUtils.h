@@ -46,21 +46,47 @@ bool ClearDir(const QString &Dir);
 // Deletes Dir with all its contents. False when Dir is protected or still exists afterwards.
 bool DeleteDirTree(const QString &Dir);
 
+// One entry of an archive TryWriteZip writes, named Name ("/" between folders), its data from one
+// of: Bytes in memory (deflated whole on the writing thread, with libdeflate; they must stay until
+// the call returns), the file File (read and deflated as the archive is written; it must stay until
+// then), or the entry SourceIndex of the archive Source copied as it is stored there, never
+// unpacked (Source stays open until then; SourceName names that entry in messages).
+struct TZipItem {
+    QString Name;
+    std::string_view Bytes;
+    QString File;
+    const TZipArchive *Source = nullptr;
+    qint64 SourceIndex = -1;
+    QString SourceName;
+};
+// How an archive is written. Level: the deflate level, 1 (fastest) to 9 (smallest), 0 the
+// library's own (9); BytesLevel: the same for the entries of bytes (0: Level). Progress: told the
+// share of the archive written (0 to 1) as it is written, from the calling thread; answering false
+// stops the writing.
+struct TZipWriteOptions {
+    int Level = 0;
+    std::function<bool(double ADone)> Progress;
+    int BytesLevel = 0;
+};
+// Writes a new archive of AItems, in the order of their names, at ZipFileName. Answers why it was
+// not written, in Russian and without the archive's name (empty when it was). A file that was not
+// finished, or whose writing was stopped, is not left at ZipFileName, and an old file there stays
+// as it was. An archive without entries is written as a valid empty one.
+QString TryWriteZip(const QString &ZipFileName, std::vector<TZipItem> AItems,
+                    const TZipWriteOptions &AOptions = {});
+
 // Writes a new archive (replacing the file) of every file below Dir, entries named by their
 // relative path with "/" and compressed with deflate. Raises EQvError on failure.
 void ZipDirectory(const QString &Dir, const QString &ZipFileName);
-// How TryZipDirectory packs. Level: the deflate level, 1 (fastest) to 9 (smallest), 0 the
-// library's own (9). Entries: more entries beside the folder's files, each a name in the archive
-// and its bytes (which must stay until the call returns). Progress: told the share of the archive
-// written (0 to 1) as it is written, from the calling thread; answering false stops the writing.
+// How TryZipDirectory packs: Level and Progress as for TryWriteZip; Entries: more entries beside
+// the folder's files, each a name in the archive and its bytes (which must stay until the call
+// returns).
 struct TZipDirectoryOptions {
     int Level = 0;
     std::vector<std::pair<QString, std::string_view>> Entries;
     std::function<bool(double ADone)> Progress;
 };
-// The same without raising: why the archive was not written, in Russian and without the archive's
-// name (empty when it was). A file that was not finished, or whose writing was stopped, is not left
-// at ZipFileName, and an old file there stays as it was.
+// The same without raising, as TryWriteZip answers.
 QString TryZipDirectory(const QString &Dir, const QString &ZipFileName,
                         const TZipDirectoryOptions &AOptions = {});
 
@@ -100,6 +126,24 @@ constexpr int MaxFollowedLinks = 40;
 // from AFileName's own text, a folder in the file's place and the other failures of writing are left
 // to the write, which names them.
 QString ResolveSaveFile(const QString &AFileName, QString &AFile);
+// A file as it stood on disk at a moment: which file the name gave (device and inode) and what
+// tells its content (size, modification time to the nanosecond). Another program's save, in place
+// or by putting another file at the name, gives another stamp. File: the name it was taken of.
+struct TFileStamp {
+    QString File;
+    bool Exists = false;
+    bool Regular = false; // a regular file (not a folder, a device or a pipe)
+    quint64 Device = 0;
+    quint64 Inode = 0;
+    qint64 Size = 0;
+    qint64 ModifiedNs = 0;
+    // The same file with the same content stamp, whatever names they were taken of; two missing
+    // files are the same.
+    bool SameAs(const TFileStamp &AOther) const;
+};
+// The stamp of AFile now, its links followed unless AFollowLinks is false (then a link is stamped
+// itself, and is no Regular file); not Exists when nothing is there.
+TFileStamp FileStampOf(const QString &AFile, bool AFollowLinks = true);
 // What an archive may unpack to: Total bytes in all entries together, and no entry more than
 // EntryLimit gives for its path inside the archive ("/" between folders; a negative answer or no
 // function: no limit of its own).
@@ -117,6 +161,9 @@ public:
     // Null and why the archive is refused, in Russian and without the file's name: the file is no
     // ZIP archive, Dir does not exist, an entry is unsafe as above.
     static std::unique_ptr<TZipUnpacker> Open(const QString &ZipFileName, const QString &Dir,
+                                              const TUnzipBudget &ABudget, QString &AReason);
+    // The same for an archive already open for reading (taken over).
+    static std::unique_ptr<TZipUnpacker> Open(std::unique_ptr<TZipArchive> AZip, const QString &Dir,
                                               const TUnzipBudget &ABudget, QString &AReason);
     ~TZipUnpacker();
     TZipUnpacker(const TZipUnpacker &) = delete;

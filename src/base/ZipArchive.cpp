@@ -188,32 +188,39 @@ zip_t *RefuseTwins(zip_t *AZip, QString &AReason)
     return AZip;
 }
 
+// An archive to read, through AFile (its name set to what opens it): a handle known to be a regular
+// file, as a pipe would hold the open forever. AFileName names it.
+zip_t *ZipOpenRead(QFile &AFile, const QString &AFileName, QString &AReason)
+{
+    if (const QString refused = OpenFileWithin(AFile, std::numeric_limits<qint64>::max());
+        !refused.isEmpty()) {
+        AReason = refused;
+        return nullptr;
+    }
+    if (DeclaredZipEntries(AFile) > MaxZipEntries) {
+        AReason = TooManyEntriesText();
+        return nullptr;
+    }
+    const int handle = ::dup(AFile.handle());
+    if (handle < 0) {
+        AReason = QStringLiteral("файл не удалось открыть");
+        return nullptr;
+    }
+    int error = 0;
+    zip_t *zip = zip_fdopen(handle, 0, &error);
+    if (!zip) {
+        ::close(handle);
+        AReason = ZipOpenFailureText(AFileName, error);
+    }
+    return RefuseTwins(zip, AReason);
+}
+
 zip_t *ZipOpenHandle(const QString &AFileName, TZipArchive::TMode AMode, QString &AReason)
 {
     int error = 0;
     if (AMode == TZipArchive::TMode::Read) {
-        // Through a handle that is known to be a regular file: a pipe would hold the open forever.
         QFile file(AFileName);
-        if (const QString refused = OpenFileWithin(file, std::numeric_limits<qint64>::max());
-            !refused.isEmpty()) {
-            AReason = refused;
-            return nullptr;
-        }
-        if (DeclaredZipEntries(file) > MaxZipEntries) {
-            AReason = TooManyEntriesText();
-            return nullptr;
-        }
-        const int handle = ::dup(file.handle());
-        if (handle < 0) {
-            AReason = QStringLiteral("файл не удалось открыть");
-            return nullptr;
-        }
-        zip_t *zip = zip_fdopen(handle, 0, &error);
-        if (!zip) {
-            ::close(handle);
-            AReason = ZipOpenFailureText(AFileName, error);
-        }
-        return RefuseTwins(zip, AReason);
+        return ZipOpenRead(file, AFileName, AReason);
     }
     // Written where an open of the name reads, so that links stay links (as every save does).
     QString target;
@@ -298,6 +305,25 @@ std::unique_ptr<TZipArchive> TZipArchive::TryOpen(const QString &AFileName, TMod
     if (!zip)
         return nullptr;
     return std::unique_ptr<TZipArchive>(new TZipArchive(AFileName, AMode, zip));
+}
+
+std::unique_ptr<TZipArchive> TZipArchive::TryOpenHeld(int AHandle, const QString &AFileName, QString &AReason)
+{
+    AReason.clear();
+    struct stat held {};
+    if (AHandle < 0 || ::fstat(AHandle, &held) != 0) {
+        AReason = QStringLiteral("файл не удалось прочитать");
+        return nullptr;
+    }
+    // Opened anew through the system's name of the descriptor: a reading position of its own, so
+    // that readers on two threads never move each other's.
+    QFile file(QStringLiteral("/proc/self/fd/%1").arg(AHandle));
+    zip_t *zip = ZipOpenRead(file, AFileName, AReason);
+    if (!zip)
+        return nullptr;
+    std::unique_ptr<TZipArchive> archive(new TZipArchive(AFileName, TMode::Read, zip));
+    archive->FLimit = UnzipSizeLimit(qint64(held.st_size));
+    return archive;
 }
 
 void TZipArchive::Raise(const QString &AReason) const
@@ -528,12 +554,20 @@ void TZipArchive::WriteFile(const QString &AName, const QString &AFileName, int 
     AddSource(AName, zip_source_file(FZip, QFile::encodeName(AFileName).constData(), 0, -1), ALevel);
 }
 
+zip_source_t *TZipArchive::StoredSource(zip_t *ATarget, const TZipEntry &AEntry) const
+{
+    QV_ASSERT(FZip && ATarget, "Архив закрыт");
+    if (AEntry.Index < 0)
+        return nullptr;
+    // Start and length 0: the data as stored, with its method, size and check sum.
+    return zip_source_zip(ATarget, FZip, zip_uint64_t(AEntry.Index), 0, 0, 0);
+}
+
 void TZipArchive::Copy(const QString &AName, const TZipArchive &ASource, const TZipEntry &AEntry)
 {
     QV_ASSERT(FZip && ASource.FZip, "Архив закрыт");
     QV_ASSERT(FMode != TMode::Read, "Архив открыт только для чтения");
-    // Start and length 0: the data as stored, with its method, size and check sum.
-    zip_source_t *source = zip_source_zip(FZip, ASource.FZip, zip_uint64_t(AEntry.Index), 0, 0, 0);
+    zip_source_t *source = ASource.StoredSource(FZip, AEntry);
     if (!source)
         Raise(
             QStringLiteral("элемент «%1» архива %2 не удалось скопировать")

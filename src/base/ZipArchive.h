@@ -53,6 +53,10 @@ public:
     // An archive holding two entries of one path (ZipEntryPath) is refused, naming them, and so is
     // one declaring more entries than any package of the program's holds (65,535).
     static std::unique_ptr<TZipArchive> TryOpen(const QString &AFileName, TMode AMode, QString &AReason);
+    // The same for reading the file AHandle holds open (a descriptor of a regular file that the
+    // caller keeps), whatever has become of its name since: a reader of its own, which another
+    // thread may use beside the other readers of that file. AFileName names it in messages.
+    static std::unique_ptr<TZipArchive> TryOpenHeld(int AHandle, const QString &AFileName, QString &AReason);
 
     const QString &FileName() const { return FFileName; }
 
@@ -93,6 +97,10 @@ public:
     // then. Raises when the entry cannot be copied (encrypted, or its header damaged). The copy is
     // as sound as the entry: a caller that copies what it did not read has it checked (Check).
     void Copy(const QString &AName, const TZipArchive &ASource, const TZipEntry &AEntry);
+    // The entry's data as stored, for the archive ATarget that libzip writes: copied compressed,
+    // never unpacked (the way Copy takes it). Null when it cannot be copied (encrypted, or its
+    // header damaged). This archive must stay open until ATarget is written.
+    zip_source *StoredSource(zip *ATarget, const TZipEntry &AEntry) const;
 
     // Writes the archive; an archive without entries is written as a valid empty one.
     void Commit();

@@ -3,6 +3,14 @@
 // back as a snapshot plus a queued notification, a stop is an atomic flag the job polls, and an
 // exception ends the job at the worker boundary and reaches the GUI thread as an error text. The
 // result is handed over on the GUI thread before Finished is emitted.
+//
+// What the worker wrote is seen by the GUI thread through the program's own synchronisation, not
+// only through Qt's (its event queue and QThread::wait are not built with ThreadSanitizer, so the
+// tool cannot see them): the worker's end is a release store that the GUI thread reads with
+// acquire right after waiting for it, before the hand-over and Finished; a progress notice is a
+// release exchange the GUI thread takes with acquire before ProgressChanged; a call on the GUI
+// thread passes under a mutex. Nothing the worker makes is handed to Qt's queue: its notices are
+// signals without arguments, queued to slots connected on the GUI thread.
 #include "base/u_Errors.h"
 #include "base/u_ProgressData.h"
 
@@ -10,12 +18,13 @@
 #include <QString>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 
-class QThread;
+class TBackgroundWorker;
 
 // A stopped job that gives up without a result says so with this error.
 class EQvRunStopped : public EQvError {
@@ -100,17 +109,26 @@ signals:
     void ProgressChanged();
     void Finished(bool ASuccess, const QString &AError);
 
+    // Emitted on the worker only, each queued to its slot on the GUI thread.
+    void WorkerNotice(QPrivateSignal);
+    void WorkerCall(QPrivateSignal);
+    void WorkerEnded(QPrivateSignal);
+
 private:
-    void WorkerDone(bool AFailed, const QString &AError, bool AStopped);
+    struct TGuiCall;
+    void NoticeArrived();
+    void MakeGuiCalls();
+    void WorkerDone();
     bool CallOnGui(const std::function<void()> &AFunction);
 
     std::unique_ptr<TRunControl> FControl;
-    // The calls of RunOnGui: a call waits on FGuiDone until the GUI thread has made it or the run
-    // is closing.
+    // The calls of RunOnGui not yet taken by the GUI thread; a worker waits on FGuiDone until
+    // its call has been made or the run is closing.
     std::mutex FGuiMutex;
     std::condition_variable FGuiDone;
+    std::deque<std::shared_ptr<TGuiCall>> FGuiCalls;
     bool FClosing = false;
-    std::unique_ptr<QThread> FThread;
+    std::unique_ptr<TBackgroundWorker> FThread;
     THandOver FHandOver;
     bool FStarted = false;
     bool FDone = false;

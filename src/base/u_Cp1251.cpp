@@ -42,6 +42,22 @@ const TCp1251Tables &tables()
 
 } // namespace
 
+qint64 Cp1251Utf8Size(QByteArrayView bytes)
+{
+    static const std::array<unsigned char, 256> sizes = [] {
+        std::array<unsigned char, 256> r{};
+        for (int i = 0; i < 256; ++i) {
+            const char16_t u = tables().toUnicode[size_t(i)];
+            r[size_t(i)] = u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+        }
+        return r;
+    }();
+    qint64 n = 0;
+    for (const char c : bytes)
+        n += sizes[static_cast<unsigned char>(c)];
+    return n;
+}
+
 const unsigned char *Cp1251CodeTable()
 {
     return tables().fromUnicode.data();

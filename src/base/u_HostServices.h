@@ -39,8 +39,10 @@ struct THostServices {
     std::function<std::optional<double>(QWidget *AParent)> PickTmax;
     // The fire-protection dictionary's devices for the assessment's tables; false when cancelled.
     std::function<bool(QWidget *AParent, QList<TPickedDevice> &ADevices)> PickDevices;
-    // The report text editor: true with the edited RTF on OK.
-    std::function<bool(QWidget *AParent, const QString &ACaption, QString &ARtf)> EditRtf;
+    // The report text editor over a text of the assessment file whose other texts take
+    // AOtherTextBytes: true with the edited RTF on OK.
+    std::function<bool(QWidget *AParent, const QString &ACaption, QString &ARtf, qint64 AOtherTextBytes)>
+        EditRtf;
     // The individual-flow report of a scenario's model.
     std::function<void(QWidget *AParent, TScenario *AScenario)> ShowIsmReport;
     // The individual-flow calculation window over a model.

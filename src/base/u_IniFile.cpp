@@ -1,8 +1,10 @@
 #include "base/u_IniFile.h"
 
 #include "base/AtomicFile.h"
+#include "base/FileUtils.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 bool TryStrToIntIni(const QString &text, int &value)
 {
@@ -82,16 +84,18 @@ void TIniFile::Refresh() const
     // Inside an update bracket the cache holds writes not yet on disk.
     if (FLoaded && FUpdateCount > 0)
         return;
-    QFile f(FFileName);
-    const bool exists = !FFileName.isEmpty() && f.open(QIODevice::ReadOnly);
-    const QByteArray bytes = exists ? f.readAll() : QByteArray();
-    if (FLoaded && exists == FExisted && bytes == FBytes)
+    QByteArray bytes;
+    const bool there = !FFileName.isEmpty() && QFileInfo(FFileName).exists();
+    const bool exists = there && ReadFileWithin(FFileName, MaxFileBytes, bytes).isEmpty();
+    const bool unread = there && !exists;
+    if (FLoaded && exists == FExisted && unread == FUnread && bytes == FBytes)
         return;
 
     FSections.clear();
     FSections.push_back(TSection{});
     FLoaded = true;
     FExisted = exists;
+    FUnread = unread;
     FBytes = bytes;
     QString text = QString::fromUtf8(bytes);
     if (text.startsWith(QChar(0xFEFF)))
@@ -145,7 +149,8 @@ bool TIniFile::Flush()
         }
     }
     const QByteArray bytes = text.toUtf8();
-    if (!TryWriteFileAtomically(FFileName, bytes).isEmpty()) {
+    // Never over a file that was not read, and never a file that would not be read.
+    if (FUnread || bytes.size() > MaxFileBytes || !TryWriteFileAtomically(FFileName, bytes).isEmpty()) {
         // The cache no longer matches the disk: parse the file again next time.
         FLoaded = false;
         return false;

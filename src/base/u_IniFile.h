@@ -5,6 +5,9 @@
 // object made to the same file, so several objects over one file never undo each other's keys.
 // Values follow the old settings rules: Booleans "1"/"0" where any non-zero integer reads true,
 // integers in decimal or with "$"/"0x" as hexadecimal, an unreadable value reads as the default.
+// A file over MaxFileBytes, or no regular file, is not read (every key reads its default) and never
+// written over; a write that would make the file larger than that is refused, the file left as it
+// was, so that every file written reads back.
 // GUI thread only.
 #include <QByteArray>
 #include <QString>
@@ -20,6 +23,9 @@ int StrToIntDefIni(const QString &text, int def);
 
 class TIniFile {
 public:
+    // A settings file is a few kilobytes (the program's with every command's keys some 20 KB).
+    static constexpr qint64 MaxFileBytes = qint64(1) << 20;
+
     // The file need not exist; it is created by the first write (its folder must exist).
     explicit TIniFile(const QString &fileName);
 
@@ -69,6 +75,8 @@ private:
     // and parses it only when those bytes changed: time stamps are too coarse to tell.
     mutable bool FLoaded = false;
     mutable bool FExisted = false;
+    // The file is there but was not read (too large, no regular file): it is never written over.
+    mutable bool FUnread = false;
     mutable QByteArray FBytes;
     int FUpdateCount = 0;
     bool FDirty = false;

@@ -122,7 +122,7 @@ bool TDraftLayerList::LoadFromFile(const QString &AFileName, bool AIsAdd)
 {
     // A layer set is a line per layer; anything near the limit is no such set.
     QByteArray bytes;
-    if (AFileName.isEmpty() || !ReadFileWithin(AFileName, qint64(1) << 20, bytes).isEmpty())
+    if (AFileName.isEmpty() || !ReadFileWithin(AFileName, MaxFileBytes, bytes).isEmpty())
         return false;
     const QString text = DraftFileText(bytes);
     if (!AIsAdd)
@@ -141,19 +141,36 @@ bool TDraftLayerList::LoadFromFile(const QString &AFileName, bool AIsAdd)
     return true;
 }
 
-bool TDraftLayerList::SaveToFile(const QString &AFileName) const
+bool TDraftLayerList::SaveToFile(const QString &AFileName, QString *AReason) const
 {
-    if (AFileName.isEmpty() || !QDir().mkpath(QFileInfo(AFileName).absolutePath()))
+    const auto refuse = [AReason](const QString &AText) {
+        if (AReason != nullptr)
+            *AReason = AText;
         return false;
+    };
+    if (AFileName.isEmpty())
+        return refuse(QStringLiteral("не указано имя файла"));
     QString text;
-    for (const auto &layer : FItems)
-        text += QString::number(int(layer->ItemType())) + QLatin1Char('=') + layer->ToString() +
-                QStringLiteral("\r\n");
+    for (const auto &layer : FItems) {
+        const QString line = layer->ToString();
+        // A line break would split the layer into lines the reader skips.
+        if (line.contains(QLatin1Char('\n')) || line.contains(QLatin1Char('\r')))
+            return refuse(
+                QStringLiteral("текст слоя «%1» содержит перевод строки").arg(layer->Name.left(64)));
+        text += QString::number(int(layer->ItemType())) + QLatin1Char('=') + line + QStringLiteral("\r\n");
+    }
     // Code page 1251 as the files have always been; a name the code page cannot hold would be
     // lost there, so such a set is written as UTF-8 with its byte-order mark.
     const QByteArray bytes =
         Cp1251RoundTrip(text) == text ? StrToCp1251(text) : QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-    return TryWriteFileAtomically(AFileName, bytes).isEmpty();
+    if (bytes.size() > MaxFileBytes)
+        return refuse(QStringLiteral("набор слоев занял бы %1 КБ, а программа читает набор не больше %2 КБ")
+                          .arg((bytes.size() + 1023) / 1024)
+                          .arg(MaxFileBytes / 1024));
+    if (!QDir().mkpath(QFileInfo(AFileName).absolutePath()))
+        return refuse(QStringLiteral("не удалось создать папку"));
+    const QString failed = TryWriteFileAtomically(AFileName, bytes);
+    return failed.isEmpty() || refuse(failed);
 }
 
 // ---- restrictions -----------------------------------------------------------------------------

@@ -56,11 +56,15 @@ public:
     // True for an empty list, else when a layer shows the item.
     bool InPlace(const TDraftItem *AItem) const;
 
-    // False when the file does not exist (the list stays). Lines that do not start with a kind
-    // number and "=" are skipped.
+    // A layer set is a line per layer, a few hundred bytes: anything near this is no such set.
+    static constexpr qint64 MaxFileBytes = qint64(1) << 20;
+    // False when the file does not exist or is over MaxFileBytes (the list stays). Lines that do
+    // not start with a kind number and "=" are skipped.
     bool LoadFromFile(const QString &AFileName, bool AIsAdd);
-    // Whether the file was written (its folder is created first).
-    bool SaveToFile(const QString &AFileName) const;
+    // Whether the file was written (its folder is created first). A set LoadFromFile would not
+    // read back as it is (over MaxFileBytes, a layer's text holding a line break) is not written,
+    // the old file kept; AReason, when given, then gets why, in Russian.
+    bool SaveToFile(const QString &AFileName, QString *AReason = nullptr) const;
 
 private:
     std::vector<std::unique_ptr<TDraftLayer>> FItems;

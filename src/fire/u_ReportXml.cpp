@@ -163,6 +163,8 @@ void TXqXmlSouceReport::GenerateReport(const QString &AFileName)
     // The readable layout with lines ended by CR LF.
     QByteArray bytes = XmlDocumentBytes(doc, true);
     bytes.replace("\n", "\r\n");
+    if (const QString refused = ZoneShortResultRefusal(bytes); !refused.isEmpty())
+        throw EQvError(XmlWriteRefusal(AFileName, refused));
     WriteFileAtomically(AFileName, bytes);
 }
 
@@ -693,6 +695,14 @@ T SourceValue(pugi::xml_node AParent, const char *AName, T ADefault, F AConvert)
 }
 
 } // namespace
+
+QString ZoneShortResultRefusal(const QByteArray &AData)
+{
+    if (AData.size() > MaxZoneShortResultBytes)
+        return FileTooLargeText(AData.size(), MaxZoneShortResultBytes);
+    const QByteArray named = DropBracketsFromNames(AData);
+    return XmlOverLimits(named.constData(), size_t(named.size()), XmlDefaultLimits());
+}
 
 TZoneShortResult ReadZoneShortResult(const QByteArray &AData)
 {

@@ -166,3 +166,6 @@ TZoneShortResult ReadZoneShortResultFile(const QString &AFileName);
 // A short result holds a few values per calculation point: the 5,000-room project of the
 // benchmarks needs under 2 MB. A larger file is refused unread.
 constexpr qint64 MaxZoneShortResultBytes = qint64(64) << 20;
+// Why the readers of a short result would refuse AData for its size, nesting, nodes or values, in
+// Russian; empty when they would read it so far. The writer checks its text with it.
+QString ZoneShortResultRefusal(const QByteArray &AData);

@@ -334,7 +334,7 @@ void TYvXmlReport::GenerateReport(const TYvReportModel &AModel, const QString &A
     pugi::xml_document doc;
     XmlInitDocument(doc);
     GenerateReport(AModel, doc.append_child("Root"));
-    XmlSaveDocument(doc, AFileName);
+    XmlSaveDocument(doc, AFileName, XmlDefaultLimits()); // read as any document
 }
 
 void TYvXmlReport::GenerateReportRtf(const TYvReportModel &AModel, const TYvReportParams &AParams,

@@ -6,6 +6,7 @@
 #include "base/u_GlobalState.h"
 #include "base/u_ModelTypes.h"
 #include "base/u_UserPrompts.h"
+#include "base/xml/u_XmlDocument.h"
 #include "plan/u_BackImageList.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_YV_Hollant.h"
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -63,6 +65,23 @@ bool ImageFromStream(const QByteArray &ABytes, const QString &AExt, const QStrin
 
 } // namespace
 
+qint64 PackageResultEntryLimit(const QString &AEntry)
+{
+    static const QRegularExpression kinds(
+        QStringLiteral("^Report/(?:(Report\\.cmrep)|XqScen\\d+\\.(xqshortexport|"
+                       "xqresult)|IsmScen\\d+\\.ismresult)$"));
+    const QRegularExpressionMatch kind = kinds.match(AEntry);
+    if (!kind.hasMatch())
+        return -1;
+    if (!kind.captured(1).isEmpty())
+        return MaxPackageAssessmentBytes;
+    if (kind.captured(2) == QLatin1String("xqshortexport"))
+        return MaxPackageZoneShortResultBytes;
+    if (kind.captured(2) == QLatin1String("xqresult"))
+        return MaxPackageZoneResultBytes;
+    return XmlDefaultLimits().MaxBytes;
+}
+
 TUnzipBudget ProjectPackageBudget()
 {
     return TUnzipBudget{MaxPackageUnpackedBytes, [](const QString &AEntry) {
@@ -70,7 +89,7 @@ TUnzipBudget ProjectPackageBudget()
                             // own readers, within their own limits.
                             return AEntry.compare(QLatin1String("fireModel.xml"), Qt::CaseInsensitive) == 0
                                        ? MaxPackageDescriptionBytes
-                                       : qint64(-1);
+                                       : PackageResultEntryLimit(AEntry);
                         }};
 }
 

@@ -16,6 +16,16 @@ class TFloorList;
 // twenty floors, the results and the attachments.
 constexpr qint64 MaxPackageDescriptionBytes = qint64(192) << 20;
 constexpr qint64 MaxPackageUnpackedBytes = qint64(4) << 30;
+// What each kind of stored result may be, as its reader bounds it, checked before and while it is
+// unpacked: the assessment "Report/Report.cmrep" (TGReportSerializer::MaxFileBytes), a run's short
+// result "Report/XqScen<N>.xqshortexport" (MaxZoneShortResultBytes), a run's result file
+// "Report/XqScen<N>.xqresult" (the series a run may hold, 2 GiB, its rooms and openings besides)
+// and an individual-flow result "Report/IsmScen<N>.ismresult" (an XML document of the default
+// limits). -1 for any other entry: no bound of its kind.
+constexpr qint64 MaxPackageAssessmentBytes = qint64(256) << 20;
+constexpr qint64 MaxPackageZoneShortResultBytes = qint64(64) << 20;
+constexpr qint64 MaxPackageZoneResultBytes = qint64(3) << 30;
+qint64 PackageResultEntryLimit(const QString &AEntry);
 TUnzipBudget ProjectPackageBudget();
 // Unpacks from a project package the floor pictures AImages lists that are not in its folder yet,
 // each from the package's picture folder of that folder's name or else, for a package written

@@ -472,6 +472,12 @@ QByteArray FMScenarioXmlBytes(TFMScenario *AScenario)
     return QByteArray::fromStdString(FMScenarioXmlText(AScenario));
 }
 
+QString FMScenarioXmlRefusal(std::string_view AText)
+{
+    return XmlChildrenOverLimits(AText.data(), AText.size(), FireModelVariantLimits(),
+                                 FireModelDescriptionLimits());
+}
+
 void LoadFMScenarioXml(TFMScenario *AScenario, const QString &AFileName, TXmlReadContext &AContext,
                        const char *ATailName, const TXmlElementProc &AReadTail)
 {
@@ -508,7 +514,7 @@ void SaveFireModelXml(TFireModel *AModel, const QString &AFileName)
 {
     pugi::xml_document doc;
     WriteFireModelDocument(AModel, doc);
-    XmlSaveDocument(doc, AFileName);
+    XmlSaveDocument(doc, AFileName, FireModelVariantLimits()); // what LoadFireModelXml reads
 }
 
 void LoadFireModelXml(TFireModel *AModel, const QString &AFileName, QStringList *AMessages)

@@ -16,6 +16,10 @@ constexpr int FireModelXmlVersion = 3;
 void WriteFMScenarioDocument(TFMScenario *AScenario, pugi::xml_document &ADoc);
 // The text of the project file, streamed into memory.
 QByteArray FMScenarioXmlBytes(TFMScenario *AScenario);
+// Why LoadFMScenarioXml would refuse AText for its size, nesting, nodes or values (each variant to
+// FireModelVariantLimits, the whole to FireModelDescriptionLimits), in Russian; empty when it
+// would read it so far. Any thread. A save checks the description with it before it is written.
+QString FMScenarioXmlRefusal(std::string_view AText);
 
 // What a project description may become, from the largest real one (a project of 20 floors and 11
 // variants of 5,000 rooms, 8,000 doors and a 10,000-segment network: 91 MB, each variant some 8 MB

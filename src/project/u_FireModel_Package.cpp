@@ -1,6 +1,7 @@
 // The project package ".fmt": the folder layout inside the project's temporary folder, saving
 // it as one ZIP archive and opening a package or an older file.
 #include "base/FileUtils.h"
+#include "base/ZipArchive.h"
 #include "base/misc_Files.h"
 #include "base/u_BackgroundRun.h"
 #include "base/u_Errors.h"
@@ -22,9 +23,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
-#include <QStorageInfo>
 
 #include <cerrno>
 #include <cstdio>
@@ -47,55 +48,6 @@ QString PackageFileName(const QString &AFileName)
     const QString suffix = info.suffix();
     const QString stem = suffix.isEmpty() ? AFileName : AFileName.left(AFileName.size() - suffix.size() - 1);
     return stem + QStringLiteral(".fmt");
-}
-
-// Why AFile could not be copied into the folder that is packed, in Russian.
-QString CopyFailure(const QString &AFile, const QString &AFolder)
-{
-    QString text = QStringLiteral("Файл %1 не скопирован в папку %2")
-                       .arg(QDir::toNativeSeparators(AFile), QDir::toNativeSeparators(AFolder));
-    const QStorageInfo disk(AFolder);
-    if (disk.isReadOnly())
-        text += QStringLiteral(": папка доступна только для чтения");
-    else if (disk.isValid() && disk.bytesAvailable() < QFileInfo(AFile).size())
-        text += QStringLiteral(": недостаточно места на диске");
-    return text + QLatin1Char('.');
-}
-
-// A file of the project that did not reach the folder that is packed, whole: the package would
-// lose it. A file that is not there to copy has nothing to lose.
-void CheckCopied(const QString &ASource, const QString &ACopy)
-{
-    const QFileInfo source(ASource);
-    if (!source.isFile())
-        return;
-    const QFileInfo copy(ACopy);
-    if (!copy.isFile() || copy.size() != source.size())
-        throw EQvError(CopyFailure(ASource, copy.absolutePath()));
-}
-
-// Copies ASource with its subfolders into ATarget (created); files are replaced. Raises EQvError
-// on the first file that cannot be copied: a package without its results would lose them.
-void CopyDirTree(const QString &ASource, const QString &ATarget)
-{
-    const QDir source(ASource);
-    if (!QDir().mkpath(ATarget))
-        throw EQvError(QStringLiteral("Не удалось создать папку: ") + QDir::toNativeSeparators(ATarget));
-    QDirIterator it(ASource,
-                    QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString target = QDir(ATarget).filePath(source.relativeFilePath(path));
-        const QFileInfo info = it.fileInfo();
-        if (info.isDir()) {
-            QDir().mkpath(target);
-            continue;
-        }
-        QFile::remove(target);
-        if (!QFile::copy(path, target))
-            throw EQvError(CopyFailure(path, QFileInfo(target).absolutePath()));
-    }
 }
 
 // Room for what follows the name of the temporary archive: "~" before it, ".tmp", a number of up
@@ -368,6 +320,40 @@ QString TFMScenario::GetIsmResultFileName(const TFireModel *AFireModel) const
            QStringLiteral(".ismresult");
 }
 
+QString TFMScenario::FetchResultFile(const QString &AFileName, QString *AReason)
+{
+    if (AReason != nullptr)
+        AReason->clear();
+    if (!AFileName.startsWith(FTempDir) || FTempDir.isEmpty())
+        return QString();
+    const QString refused = FParts->Fetch(AFileName.mid(FTempDir.size()));
+    if (refused.isEmpty())
+        return refused;
+    if (AReason != nullptr)
+        *AReason = refused;
+    return QStringLiteral("Результаты расчета «%1» не распакованы из файла проекта \"%2\": %3.")
+        .arg(QFileInfo(AFileName).fileName(),
+             QDir::toNativeSeparators(
+                 ShortenedName(FParts->Package() ? FParts->Package()->FileName() : FSavedFileName)),
+             refused);
+}
+
+bool TFMScenario::HasResultFile(const QString &AFileName) const
+{
+    if (!AFileName.startsWith(FTempDir) || FTempDir.isEmpty())
+        return QFileInfo::exists(AFileName);
+    return FParts->Has(AFileName.mid(FTempDir.size()));
+}
+
+void TFMScenario::RemoveResultFile(const QString &AFileName)
+{
+    if (!AFileName.startsWith(FTempDir) || FTempDir.isEmpty()) {
+        QFile::remove(AFileName);
+        return;
+    }
+    FParts->Drop(AFileName.mid(FTempDir.size()));
+}
+
 // ---- individual-flow results ------------------------------------------------------------------
 
 bool TFMScenario::SaveIsmResult(const TFireModel *AFireModel)
@@ -395,6 +381,9 @@ bool TFMScenario::LoadIsmResult(const TFireModel *AFireModel)
     if (AFireModel != nullptr) {
         if (AFireModel->OvindraNil())
             return false;
+        // A result that cannot be unpacked stays in the package; the model goes without it.
+        if (!FetchResultFile(GetIsmResultFileName(AFireModel)).isEmpty())
+            return false;
         return TXMLIsmSerilizer(AFireModel->Ovindra()).LoadFromFile(GetIsmResultFileName(AFireModel));
     }
     bool result = false;
@@ -406,11 +395,30 @@ bool TFMScenario::LoadIsmResult(const TFireModel *AFireModel)
 
 // ---- saving -----------------------------------------------------------------------------------
 
+EQvFileChanged::EQvFileChanged(const QString &ATarget)
+    : EQvError(QStringLiteral("Файл \"%1\" изменён другой программой после открытия.")
+                   .arg(QDir::toNativeSeparators(ShortenedName(ATarget)))),
+      Target(ATarget)
+{
+}
+
+QString TFMScenario::SaveFileOf(const QString &AFileName)
+{
+    QString file;
+    if (AFileName.isEmpty() ||
+        !ResolveSaveFile(PackageFileName(QDir::fromNativeSeparators(AFileName)), file).isEmpty())
+        return QString();
+    return file;
+}
+
 namespace {
 
-// Deflate's fast end: a description of 90 MB packs in a third of a second instead of four at the
-// smallest setting, into an archive a quarter larger (5.8 MB instead of 4.5). Every reader of
-// deflate reads it.
+// The description, in memory, at deflate's middle setting: libdeflate packs the 91 MB description
+// of the largest project in about the time zlib takes at level 3 (a third of a second), 4.5 MB
+// instead of 5.9. A stored run, a picture or an attachment the project changed is read from its
+// file as it is written, through zlib at its fast end, as before. Every reader of deflate reads
+// both.
+constexpr int PackageDescriptionLevel = 6;
 constexpr int PackageDeflateLevel = 3;
 
 } // namespace
@@ -439,40 +447,56 @@ std::unique_ptr<TProjectSave> TFMScenario::BeginSave(const QString &AFileName)
     save->FFile = ProjectSaveFile(name, target);
     const QString savePath = GetSavePath();
     save->FTarget = target;
+    // What the save may replace: the file the project was read from or last written to as it was
+    // then (or as the user agreed to replace it), else whatever is there now.
+    save->FExpected = FSavedFileStamp.File == save->FFile ? FSavedFileStamp : FileStampOf(save->FFile);
     save->FSavePath = savePath;
     save->FOnPackageWritten = OnPackageWritten;
+    save->FSource = FParts->Package();
     {
         TDirRemover removeSavePath(savePath);
         try {
             // Whatever a save that was stopped left there is no part of this one.
             ClearDir(savePath);
-            FBackImages->CopyImagesTo(savePath, true);
+            // Each file goes into the package once, however many floors or list items name it.
+            QSet<QString> taken;
+            const auto take = [&](const QString &APath) {
+                if (taken.contains(APath))
+                    return;
+                taken.insert(APath);
+                TSavedPart part;
+                if (FParts->Take(APath, savePath, part))
+                    save->FParts.push_back(std::move(part));
+            };
             // Every floor names its picture by the file of its picture-list entry, so that the
-            // package reopens with the pictures the user sees now; a picture the copy lost (a full
-            // disk) stops the save rather than leave the floor without it.
-            const QString imageDir =
-                savePath + QFileInfo(QDir::cleanPath(FBackImages->Directory())).fileName();
+            // package reopens with the pictures the user sees now.
+            const QString imageDir = QFileInfo(QDir::cleanPath(FBackImages->Directory())).fileName();
             for (int i = 0; i < FFloorList->Count(); ++i) {
-                const QString picture = FBackImages->GetImageFileName(i);
-                FFloorList->GetItem(i)->SetSourceBackgImgFileName(QFileInfo(picture).fileName());
+                const QString picture = QFileInfo(FBackImages->GetImageFileName(i)).fileName();
+                FFloorList->GetItem(i)->SetSourceBackgImgFileName(picture);
                 if (!picture.isEmpty())
-                    CheckCopied(picture, imageDir + QLatin1Char('/') + QFileInfo(picture).fileName());
+                    take(imageDir + QLatin1Char('/') + picture);
             }
+            // The results: the files of the result folder (a run's unfinished ones never), and the
+            // package's results nobody unpacked, whatever they are.
             const QString resultPath = GetResultPath();
             QDir().mkpath(resultPath);
             SaveIsmResult(nullptr);
-            CopyDirTree(resultPath, savePath + ResultDirName);
-            // An attachment whose file is missing is left out of the package; one that is there
-            // travels with it or stops the save. Each is copied on its own: a missing one leaves
-            // those after it in.
+            QDirIterator results(resultPath, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                                 QDirIterator::Subdirectories);
+            const QDir temp(FTempDir);
+            while (results.hasNext()) {
+                const QString path = temp.relativeFilePath(results.next());
+                if (!IsRunTemporaryFile(path))
+                    take(path);
+            }
+            for (const QString &path : FParts->PackedBelow(ResultDirName + QLatin1Char('/')))
+                take(path);
+            // An attachment whose file is missing is left out of the package.
             if (FAttachList != nullptr)
-                for (int i = 0; i < FAttachList->Count(); ++i) {
-                    const TAttachItem *item = FAttachList->Item(i);
-                    FAttachList->CopyTo(item, savePath + AttachDirName);
-                    if (!item->FileName().isEmpty())
-                        CheckCopied(FAttachList->GetFileName(item),
-                                    savePath + AttachDirName + QLatin1Char('/') + item->FileName());
-                }
+                for (int i = 0; i < FAttachList->Count(); ++i)
+                    if (const QString file = FAttachList->Item(i)->FileName(); !file.isEmpty())
+                        take(AttachDirName + QLatin1Char('/') + file);
             // The description is kept as text, not written into the folder: the archive takes it
             // from memory.
             save->FDescription = FMScenarioXmlText(
@@ -508,6 +532,10 @@ TProjectSave::~TProjectSave() = default;
 void TProjectSave::Write(TRunControl *AControl)
 {
     const auto stopped = [AControl] { return AControl != nullptr && AControl->StopRequested(); };
+    // What is written reads back: a description the open would refuse is not written.
+    if (const QString refused = FMScenarioXmlRefusal(FDescription); !refused.isEmpty())
+        throw EQvError(SaveFailure(
+            FTarget, QStringLiteral("программа не прочла бы описание проекта: %1.").arg(refused)));
     // The archive is complete before anything happens to the old file.
     std::unique_ptr<TTempPackage> temp;
     try {
@@ -515,9 +543,45 @@ void TProjectSave::Write(TRunControl *AControl)
     } catch (const EQvError &e) {
         throw EQvError(SaveFailure(FTarget, e.message()));
     }
-    TZipDirectoryOptions packing;
+    std::vector<TZipItem> items;
+    items.reserve(FParts.size() + 1);
+    TZipItem description;
+    description.Name = DescriptionName;
+    description.Bytes = FDescription;
+    items.push_back(std::move(description));
+    // The package the project was read from or last saved to, read through a reader of this
+    // thread's own: what the save takes over from it as stored.
+    std::unique_ptr<TZipArchive> source;
+    QHash<QString, qint64> sourceIndex;
+    for (const TSavedPart &part : FParts) {
+        TZipItem item;
+        item.Name = part.Name;
+        if (part.Entry.isEmpty()) {
+            item.File = part.File;
+            items.push_back(std::move(item));
+            continue;
+        }
+        if (!source) {
+            QString refused;
+            if (FSource)
+                source = FSource->Reader(refused);
+            if (!source)
+                throw EQvError(SaveFailure(
+                    FTarget, QStringLiteral(
+                                 "прежний файл проекта, из которого переносятся результаты, не прочитан: ") +
+                                 refused));
+            for (const TZipEntry &entry : source->Entries())
+                if (!sourceIndex.contains(ZipEntryPath(entry.Name)))
+                    sourceIndex.insert(ZipEntryPath(entry.Name), entry.Index);
+        }
+        item.Source = source.get();
+        item.SourceName = part.Entry;
+        item.SourceIndex = sourceIndex.value(part.Entry, -1);
+        items.push_back(std::move(item));
+    }
+    TZipWriteOptions packing;
     packing.Level = PackageDeflateLevel;
-    packing.Entries.emplace_back(DescriptionName, FDescription);
+    packing.BytesLevel = PackageDescriptionLevel;
     if (AControl != nullptr)
         packing.Progress = [AControl](double ADone) {
             TProgressData progress;
@@ -526,14 +590,24 @@ void TProjectSave::Write(TRunControl *AControl)
             AControl->ReportProgress(progress);
             return !AControl->StopRequested();
         };
-    const QString failed = TryZipDirectory(FSavePath, temp->Name(), packing);
+    const QString failed = TryWriteZip(temp->Name(), std::move(items), packing);
     std::string().swap(FDescription); // its memory is not needed any more
+    source.reset();
     if (stopped())
         throw EQvRunStopped();
     if (!failed.isEmpty())
         throw EQvError(SaveFailure(FTarget, failed));
     if (FOnPackageWritten)
         FOnPackageWritten(temp->Name());
+    // Checked last, however long the writing took: another program's save in the meantime is
+    // never replaced unasked.
+    if (const TFileStamp now = FileStampOf(FFile); now.Exists && !now.SameAs(FExpected))
+        throw EQvFileChanged(FTarget);
+    FWrittenStamp = FileStampOf(temp->Name());
+    FWrittenStamp.File = FFile; // the rename keeps the file and its times
+    // Held from now on: the package the project's parts are taken from at the next save.
+    QString refused;
+    std::shared_ptr<TPackageFile> written = TPackageFile::Open(temp->Name(), refused, FTarget);
     // The old file stays at its place until the new one takes it in one rename: its history
     // copy is a second name of it.
     if (FHistoryEnabled && QFileInfo::exists(FFile))
@@ -541,6 +615,7 @@ void TProjectSave::Write(TRunControl *AControl)
     if (const QString failed = ReplaceFile(temp->Name(), FFile); !failed.isEmpty())
         throw EQvError(SaveFailure(FTarget, failed));
     temp->Release();
+    FWritten = std::move(written);
 }
 
 void TProjectSave::Finish(bool AWritten)
@@ -548,10 +623,14 @@ void TProjectSave::Finish(bool AWritten)
     QV_CHECK(!FFinished);
     FFinished = true;
     DeleteDirTree(FSavePath);
-    if (AWritten)
+    if (AWritten) {
         FProject->StoreSavedFileName(FTarget);
-    else if (FWasModified)
+        FProject->StoreSavedFileStamp(FWrittenStamp);
+        if (FWritten)
+            FProject->FParts->Saved(std::move(FWritten), FParts);
+    } else if (FWasModified) {
         FProject->SetNeedSave(true);
+    }
 }
 
 // ---- opening ----------------------------------------------------------------------------------
@@ -562,6 +641,10 @@ void TFMScenario::LoadFromFile(const QString &AFileName)
     if (const QString refused = ProjectFileRefusal(AFileName); !refused.isEmpty())
         throw EQvError(refused);
     const QString fileName = QDir::fromNativeSeparators(AFileName);
+    // Taken before the read: a change while it reads is one this copy did not see. Only of the
+    // file a save of this name writes.
+    const TFileStamp stamp =
+        PackageFileName(fileName) == fileName ? FileStampOf(SaveFileOf(fileName)) : TFileStamp();
     const quint16 oldWidth = MaxBitmapWidth();
     const quint16 oldHeight = MaxBitmapHeight();
     // Read beside the open project, which stays untouched until the file has been read whole.
@@ -594,6 +677,7 @@ void TFMScenario::LoadFromFile(const QString &AFileName)
             SetNeedSave(false);
         }
         StoreSavedFileName(fileName);
+        StoreSavedFileStamp(stamp);
         if (FViewer != nullptr)
             FViewer->InitState();
         base->Update(TTDItemTypes{itModel});
@@ -614,22 +698,23 @@ void TFMScenario::ReadFile(const QString &AFileName)
         return;
     }
     const QString description = FTempDir + DescriptionName;
-    // Only what the project uses is unpacked: the description, the results folder (kept whole on
-    // save), then the floor pictures and attachments the description names.
+    // Only what the project uses is unpacked: the description, then the floor pictures and
+    // attachments it names; the results as they are used (FetchResultFile). The package stays held,
+    // so that a save takes over what the project did not unpack as it is stored.
     const auto refuse = [&AFileName](const QString &AReason) {
         throw EQvError(FileOpenErrorText(AFileName, PackageUnpackFailure(AFileName, AReason)));
     };
     QString refused;
-    const std::unique_ptr<TZipUnpacker> package =
-        TZipUnpacker::Open(AFileName, FTempDir, ProjectPackageBudget(), refused);
+    std::shared_ptr<TPackageFile> held = TPackageFile::Open(AFileName, refused);
+    std::unique_ptr<TZipArchive> reader = held ? held->Reader(refused) : nullptr;
+    std::unique_ptr<TZipUnpacker> package =
+        reader ? TZipUnpacker::Open(std::move(reader), FTempDir, ProjectPackageBudget(), refused) : nullptr;
     if (!package)
         refuse(refused);
-    const QString results = ResultDirName + QLatin1Char('/');
-    refused = package->Extract([&results](const QString &APath) {
-        return APath == DescriptionName || APath == ResultDirName || APath.startsWith(results);
-    });
+    refused = package->Extract([](const QString &APath) { return APath == DescriptionName; });
     if (!refused.isEmpty())
         refuse(refused);
+    FParts->Attach(std::move(held), std::move(package), DescriptionName);
     if (!QFileInfo(description).isFile())
         throw EQvError(FileOpenErrorText(AFileName, QStringLiteral("В архиве нет описания проекта \"") +
                                                         DescriptionName + QStringLiteral("\".")));
@@ -652,18 +737,27 @@ void TFMScenario::ReadFile(const QString &AFileName)
 
     for (int i = 0; i < FFloorList->Count(); ++i)
         FBackImages->AddImagePath(FFloorList->GetItem(i)->SourceBackgImgFileName());
-    refused = UnpackFloorPictures(*package, *FBackImages);
+    TZipUnpacker &unpacker = *FParts->Unpacker();
+    refused = UnpackFloorPictures(unpacker, *FBackImages);
+    QSet<QString> unpacked;
+    const QString imageDir = QFileInfo(QDir::cleanPath(FBackImages->Directory())).fileName();
+    for (int i = 0; i < FBackImages->Count(); ++i)
+        if (const QString name = QFileInfo(FBackImages->GetImageFileName(i)).fileName(); !name.isEmpty())
+            unpacked.insert(imageDir + QLatin1Char('/') + name);
     if (refused.isEmpty() && FAttachList != nullptr) {
         QSet<QString> attached;
         for (int i = 0; i < FAttachList->Count(); ++i)
             if (const QString name = FAttachList->Item(i)->FileName(); !name.isEmpty())
                 attached.insert(AttachDirName + QLatin1Char('/') + name);
-        refused = package->Extract([&attached](const QString &APath) { return attached.contains(APath); });
+        refused = unpacker.Extract([&attached](const QString &APath) { return attached.contains(APath); });
         // Their times are those of the files as unpacked now.
         FAttachList->Saved();
+        unpacked.unite(attached);
     }
     if (!refused.isEmpty())
         refuse(refused);
+    for (const QString &path : unpacked)
+        FParts->Unpacked(path);
 }
 
 void TFMScenario::SwapContent(TFMScenario &AOther)
@@ -680,6 +774,7 @@ void TFMScenario::SwapContent(TFMScenario &AOther)
     std::swap(FSavedFileName, AOther.FSavedFileName);
     std::swap(FActiveModelIndex, AOther.FActiveModelIndex);
     std::swap(FDescriptionSize, AOther.FDescriptionSize);
+    std::swap(FParts, AOther.FParts);
     RelinkModels();
     AOther.RelinkModels();
 }

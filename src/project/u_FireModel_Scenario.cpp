@@ -187,6 +187,7 @@ TFMScenario::TFMScenario()
     FModelList->OnNeedUpdate = [this](TClonableObjectListBase *ASender) { DoModelListNeedUpdate(ASender); };
     StoreUndoRedo(std::make_unique<TUndoList>(UndoCapacity));
     StoreSavedFileName(QString());
+    FParts = std::make_unique<TPackageParts>(FTempDir);
 }
 
 TFMScenario::TFMScenario(IProjectViewer *AViewer, const QString &ATempDir) : TFMScenario()
@@ -194,6 +195,7 @@ TFMScenario::TFMScenario(IProjectViewer *AViewer, const QString &ATempDir) : TFM
     FTempDir = WithDelimiter(NewProjectTempDir(WithDelimiter(ATempDir), FTempDirLock));
     FBackImages = std::make_unique<TBackImageList>(FTempDir);
     FAttachList = std::make_unique<TAttachList>(FTempDir + QStringLiteral("Attachments"));
+    FParts = std::make_unique<TPackageParts>(FTempDir);
     FViewer = AViewer;
     StoreOriginalModel(NewEmptyModel());
     StoreSavedFileName(QString());
@@ -202,6 +204,7 @@ TFMScenario::TFMScenario(IProjectViewer *AViewer, const QString &ATempDir) : TFM
 TFMScenario::~TFMScenario()
 {
     Clear(true);
+    FParts.reset();
     // The lists below go one by one; none may call back into a half-freed project.
     FFloorList->OnNeedUpdate = nullptr;
     FModelList->OnNeedUpdate = nullptr;
@@ -250,6 +253,8 @@ void TFMScenario::Clear(bool AForDestroy)
             QDir().mkpath(FBackImages->Directory());
         }
         FAttachList = std::make_unique<TAttachList>(FTempDir + QStringLiteral("Attachments"));
+        // No package behind the project any more.
+        FParts = std::make_unique<TPackageParts>(FTempDir);
     }
 
     if (!AForDestroy && FBackImages != nullptr)
@@ -479,6 +484,7 @@ void TFMScenario::DoGetModelFloor(int &AModelIndex, int &AFloorIndex)
 void TFMScenario::StoreSavedFileName(const QString &Value)
 {
     FSavedFileName = Value;
+    FSavedFileStamp = TFileStamp();
     for (int i = -1; i < Count(); ++i) {
         TFireModel *model = GetModel(i);
         if (model != nullptr && !model->OvindraNil())
@@ -580,6 +586,8 @@ bool TFMScenario::NeedSave()
         for (int i = -1; i < Count() && !FNeedSave; ++i)
             if (TFireModel *model = GetModel(i))
                 FNeedSave = model->NeedSave();
+    if (!FNeedSave && FAttachList != nullptr && FAttachList->IsChanged())
+        FNeedSave = true;
     return FNeedSave;
 }
 

@@ -4,9 +4,12 @@
 // base-model object is repeated on the object with the same ID in each scenario; the change
 // reports of the variants reach the project tree as one refresh per completed edit.
 // GUI thread only.
+#include "base/FileUtils.h"
 #include "base/u_BaseObjects.h"
+#include "base/u_Errors.h"
 #include "base/u_Floors.h"
 #include "base/u_ModelTypes.h"
+#include "project/u_PackageParts.h"
 #include "project/u_UnionModel.h"
 
 #include <QString>
@@ -14,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QLockFile;
 class TAttachList;
@@ -48,6 +52,7 @@ void SetProjectDraftFactory(TProjectDraftFactory AFactory);
 const TProjectDraftFactory &CurrentProjectDraftFactory();
 
 class TFMScenario : public TClonableObject {
+    friend class TProjectSave; // takes the package it wrote over when it finishes
 public:
     using TTreeViewUpdateEvent = std::function<void(TFMScenario *AFMScenario, TTDItemTypes AItemTypes)>;
     using TTreeViewNodeUpdate = std::function<void(TTDItemType ADrawType)>;
@@ -105,7 +110,16 @@ public:
     // The project's temporary folder, ending with "/".
     const QString &TempDir() const { return FTempDir; }
     const QString &SavedFileName() const { return FSavedFileName; }
+    // A new name has no stamp until one is stored.
     void StoreSavedFileName(const QString &Value);
+    // The project file as this copy read it, wrote it or was told to replace it (its File: the
+    // file a save of the saved name writes); none (File empty) for a project not read from the
+    // file its saves write. A save onto that file replaces it only while it still has this stamp.
+    const TFileStamp &SavedFileStamp() const { return FSavedFileStamp; }
+    void StoreSavedFileStamp(const TFileStamp &Value) { FSavedFileStamp = Value; }
+    // The file a save to AFileName writes: the name with ".fmt" for its extension, its links
+    // resolved; empty when nothing may be saved there.
+    static QString SaveFileOf(const QString &AFileName);
 
     TAttachList *AttachList() const { return FAttachList.get(); }
 
@@ -118,6 +132,18 @@ public:
     QString GetXqResultFileName(const TFireModel *AFireModel) const;
     QString GetXqResultShortXmlFileName(const TFireModel *AFireModel) const;
     QString GetIsmResultFileName(const TFireModel *AFireModel) const;
+    // The results are unpacked from the package as they are used: a reader of a stored result
+    // (a run shown, reported or compared, the assessment) fetches its file first. Unpacks the file
+    // AFileName of the result folder from the package the project was read from or last saved to,
+    // unless it is there already or the package holds no such result, within the bound of its kind.
+    // Answers why it was refused, in Russian and naming the project file (empty when the file is
+    // there, or there is none): the result stays in the package as it was. AReason (when given)
+    // gets the reason alone.
+    QString FetchResultFile(const QString &AFileName, QString *AReason = nullptr);
+    // The result file is there or left in the package.
+    bool HasResultFile(const QString &AFileName) const;
+    // Removes the result file; a save does not take it over from the package either.
+    void RemoveResultFile(const QString &AFileName);
 
     // Writes the project package to AFileName with its extension replaced by ".fmt". The
     // package is written beside the target under a temporary name and replaces it only when
@@ -149,6 +175,8 @@ public:
     std::function<void(IProjectDraft *ADraft)> OnDraftModelChange;
 
     // ---- modified flag ----
+    // Something is not saved: the project or a variant is modified, or an attachment changed (the
+    // list, or a file opened from it and saved by its own program since the last save).
     bool NeedSave();
     void SetNeedSave(bool Value);
 
@@ -231,6 +259,7 @@ private:
     std::unique_ptr<QLockFile> FTempDirLock;
     int FActiveModelIndex = 0;
     QString FSavedFileName;
+    TFileStamp FSavedFileStamp;
     std::unique_ptr<TCommonFMOptions> FCommonFMOptions;
     TModelObjectEditEvent FOnModelObjectEdit;
     IModelBeforeChange *FOnModelBeforeChange = nullptr; // not owned
@@ -241,13 +270,18 @@ private:
     std::unique_ptr<IProjectDraft> FDraftModel;
     // The size of the last description saved or read: room for the next one's text.
     size_t FDescriptionSize = 0;
+    // The package behind the project and what of it is unpacked.
+    std::unique_ptr<TPackageParts> FParts;
 };
 
-// A save taken by TFMScenario::BeginSave: the text of the project description and, in the
-// project's save folder, copies of its pictures, results and attachments. Nothing else is read by
-// Write, so the project may be edited (on the GUI thread) while it runs. The project counts as
-// saved from BeginSave on: an edit made meanwhile marks it modified again, and a save that fails
-// or is stopped gives the mark back in Finish. Write on any one thread; the rest on the GUI thread.
+// A save taken by TFMScenario::BeginSave: the text of the project description and the list of the
+// package's other entries, each a snapshot of the project's file in its save folder (a second name
+// of it, which costs nothing whatever its size) or an entry of the package the project was read
+// from or last saved to, copied as stored (what the project has not changed, or never unpacked).
+// Nothing else is read by Write, so the project may be edited (on the GUI thread) while it runs.
+// The project counts as saved from BeginSave on: an edit made meanwhile marks it modified again,
+// and a save that fails or is stopped gives the mark back in Finish. Write on any one thread; the
+// rest on the GUI thread.
 class TProjectSave {
 public:
     ~TProjectSave();
@@ -257,9 +291,11 @@ public:
     // The project file the package goes to.
     const QString &Target() const { return FTarget; }
     // Writes the package beside the target and puts it at its place, after the history copy of
-    // the old file. EQvError naming the project file and the reason on failure; EQvRunStopped
-    // when AControl (may be nullptr) asks for a stop before the package takes the place. Either
-    // way the old file stays as it was and no temporary file is left. Progress goes to AControl.
+    // the old file. EQvError naming the project file and the reason on failure; EQvFileChanged
+    // when, right before that, the file there is not the one the project's stamp tells (another
+    // program changed it since; a file this save began without); EQvRunStopped when AControl (may
+    // be nullptr) asks for a stop before the package takes the place. Either way the old file stays
+    // as it was and no temporary file is left. Progress goes to AControl.
     void Write(TRunControl *AControl);
     // After Write returned (AWritten) or failed: the saved name, the modified mark given back on
     // a failure, the save folder emptied. Once.
@@ -274,11 +310,24 @@ private:
     QString FFile; // the file FTarget names, its links resolved
     QString FSavePath;
     std::string FDescription;
+    std::vector<TSavedPart> FParts;         // the entries besides the description
+    std::shared_ptr<TPackageFile> FSource;  // whence the entries copied as stored come
+    std::shared_ptr<TPackageFile> FWritten; // the package Write put in place
     std::function<void(const QString &APackage)> FOnPackageWritten; // the project's, as taken
+    TFileStamp FExpected;     // what may be replaced: the project's stamp, or the file as it was at the start
+    TFileStamp FWrittenStamp; // the file as this save left it
     bool FHistoryEnabled = false;
     int FHistoryMaxCount = 0;
     bool FWasModified = false;
     bool FFinished = false;
+};
+
+// A save that found the project file changed by another program since this copy read, wrote or
+// was told to replace it: nothing was written. Target: the project file as the user named it.
+class EQvFileChanged : public EQvError {
+public:
+    explicit EQvFileChanged(const QString &ATarget);
+    QString Target;
 };
 
 // The scenario side of propagation: ATarget repeats on its counterpart (found by ID) the

@@ -109,7 +109,7 @@ bool TXMLIsmSerilizer::SaveToFile(const QString &AFileName)
     }
     if (!any)
         return false;
-    XmlSaveDocument(doc, AFileName);
+    XmlSaveDocument(doc, AFileName, XmlDefaultLimits()); // what LoadFromFile reads
     return true;
 }
 

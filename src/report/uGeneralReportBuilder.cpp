@@ -350,10 +350,16 @@ void TGeneralReportBuilder::PrepareFigures()
         else
             FReport->CalcRiskSocial();
         std::set<TFireModel *> networks;
+        TFMScenario *project = GetScenarioModel();
         for (TScenario *s : FReport->ScenarioList()) {
             TFireModel *model = s->FireModel();
             if (model != nullptr && !model->HollantNil() && networks.insert(model).second)
                 FReport->CalcYvModel(model);
+            // The stored runs the report reads on its worker are unpacked from the package here.
+            if (model != nullptr && project != nullptr && !s->XqResultInfo.IsEmpty())
+                if (const QString refused = project->FetchResultFile(project->GetXqResultFileName(model));
+                    !refused.isEmpty())
+                    throw EQvError(refused);
         }
     } catch (const std::exception &e) {
         FFiguresError = ReportErrorText(e);

@@ -770,45 +770,53 @@ QString GrsRichTextTooLong(const char *AName, qint64 ASize)
         .arg(TGReportSerializer::MaxRichTextBytes / MiB);
 }
 
-// Why a rich text of the document, as element or attribute anywhere in it, is longer than one may
-// be, or all of them together are; empty when none is. Measured where the parser left the text,
-// before a string is made of it.
+// The rich texts of a document, as elements or attributes anywhere in it, measured where the parser
+// left them, before a string is made of one: their bytes together, and why one of them is longer
+// than one may be or all of them together are (empty when none is). The walk stops at the first
+// text that passes ALimit.
+struct TGrsRichTexts : pugi::xml_tree_walker {
+    explicit TGrsRichTexts(qint64 ALimit) : Limit(ALimit) {}
+    qint64 Limit;
+    QString Reason;
+    qint64 Total = 0;
+    bool Counted(const char *AName, qint64 ASize)
+    {
+        Total += ASize;
+        if (ASize > Limit)
+            Reason = GrsRichTextTooLong(AName, ASize);
+        else if (Total > Limit) {
+            constexpr qint64 MiB = 1024 * 1024;
+            Reason = QStringLiteral("тексты разделов вместе больше допустимых %1 МБ").arg(Limit / MiB);
+        }
+        return Reason.isEmpty();
+    }
+    bool for_each(pugi::xml_node &ANode) override
+    {
+        if (ANode.type() != pugi::node_element)
+            return true;
+        for (pugi::xml_attribute a = ANode.first_attribute(); a; a = a.next_attribute())
+            if (GrsRichTextName(a.name()) && !Counted(a.name(), qint64(std::strlen(a.value()))))
+                return false;
+        if (!GrsRichTextName(ANode.name()))
+            return true;
+        qint64 size = 0;
+        for (pugi::xml_node child = ANode.first_child(); child; child = child.next_sibling())
+            if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+                size += qint64(std::strlen(child.value()));
+        return Counted(ANode.name(), size);
+    }
+    // Walks the whole of ADoc.
+    TGrsRichTexts &Walk(const pugi::xml_document &ADoc)
+    {
+        pugi::xml_node whole = ADoc;
+        whole.traverse(*this);
+        return *this;
+    }
+};
+
 QString GrsRichTextsOverLimit(const pugi::xml_document &ADoc)
 {
-    struct TWalker : pugi::xml_tree_walker {
-        QString Reason;
-        qint64 Total = 0;
-        bool Counted(const char *AName, qint64 ASize)
-        {
-            Total += ASize;
-            if (ASize > TGReportSerializer::MaxRichTextBytes)
-                Reason = GrsRichTextTooLong(AName, ASize);
-            else if (Total > TGReportSerializer::MaxRichTextBytes) {
-                constexpr qint64 MiB = 1024 * 1024;
-                Reason = QStringLiteral("тексты разделов вместе больше допустимых %1 МБ")
-                             .arg(TGReportSerializer::MaxRichTextBytes / MiB);
-            }
-            return Reason.isEmpty();
-        }
-        bool for_each(pugi::xml_node &ANode) override
-        {
-            if (ANode.type() != pugi::node_element)
-                return true;
-            for (pugi::xml_attribute a = ANode.first_attribute(); a; a = a.next_attribute())
-                if (GrsRichTextName(a.name()) && !Counted(a.name(), qint64(std::strlen(a.value()))))
-                    return false;
-            if (!GrsRichTextName(ANode.name()))
-                return true;
-            qint64 size = 0;
-            for (pugi::xml_node child = ANode.first_child(); child; child = child.next_sibling())
-                if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
-                    size += qint64(std::strlen(child.value()));
-            return Counted(ANode.name(), size);
-        }
-    } walker;
-    pugi::xml_node whole = ADoc;
-    whole.traverse(walker);
-    return walker.Reason;
+    return TGrsRichTexts(TGReportSerializer::MaxRichTextBytes).Walk(ADoc).Reason;
 }
 
 } // namespace
@@ -830,7 +838,32 @@ void TGReportSerializer::SaveToFile(const QString &AFileName)
                                       "рисунки в них.")
                            .arg(QDir::toNativeSeparators(AFileName), reason));
     QDir().mkpath(QFileInfo(AFileName).absolutePath());
-    XmlSaveDocument(doc, AFileName);
+    // Nor anything else of it the reader would refuse (a value over its bound, the file's size).
+    XmlSaveDocument(doc, AFileName, FileLimits());
+}
+
+qint64 TGReportSerializer::RichTextBytes(TGeneralProject &AReport)
+{
+    // The rich texts live among the project's and the scenarios' own values: those are written as
+    // the save writes them and measured as the save measures them.
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("Root");
+    ProjectFields().Save(AReport, root);
+    for (int i = 0; i < AReport.ScenarioList().FactCount(); ++i) {
+        const TScenario *s = AReport.ScenarioList().GetFactItem(i);
+        if (TClonableObject::IsAlive(s->FireModel()))
+            ScenarioFields().Save(*s, root.append_child("Scenario"));
+    }
+    return TGrsRichTexts(std::numeric_limits<qint64>::max()).Walk(doc).Total;
+}
+
+qint64 TGReportSerializer::RichTextBytesBesides(TGeneralProject &AReport, const QStringList &ATexts)
+{
+    qint64 bytes = RichTextBytes(AReport);
+    // As the file holds them: UTF-8.
+    for (const QString &text : ATexts)
+        bytes -= text.toUtf8().size();
+    return std::max<qint64>(bytes, 0);
 }
 
 const TXmlLimits &TGReportSerializer::FileLimits()

@@ -23,8 +23,9 @@ public:
     explicit TGReportSerializer(TGeneralProject *AReport);
 
     // Writes through a temporary file in the same folder (created when missing); EQvError when
-    // the file cannot be written or its rich texts are over MaxRichTextBytes (one, or all together:
-    // the file would not read back), the old file then stays as it was.
+    // the file cannot be written, its rich texts are over MaxRichTextBytes (one, or all together)
+    // or its text passes another of FileLimits (a value over 1 MB, the file over MaxFileBytes):
+    // the file would not read back. The old file then stays as it was.
     void SaveToFile(const QString &AFileName);
     // The largest assessment file read: room for a block of the largest picture, as Base64.
     static constexpr qint64 MaxFileBytes = 256 * 1024 * 1024;
@@ -41,6 +42,12 @@ public:
     // largest accepted (64 MB of text in two texts) 226 MB, 2 s; two texts of 127 MB
     // refused in 3 s, 244 MB (read, they took 850 MB and 16 s).
     static constexpr qint64 MaxRichTextBytes = 64 * 1024 * 1024;
+    // The bytes the rich texts of AReport take in its file, all of them together: what a save holds
+    // to MaxRichTextBytes, measured the same way. An editor of one text gives it the room the
+    // others leave, so that no text it accepts makes the assessment one that no save writes.
+    static qint64 RichTextBytes(TGeneralProject &AReport);
+    // What the rich texts of AReport other than ATexts (texts of it about to be edited) take.
+    static qint64 RichTextBytesBesides(TGeneralProject &AReport, const QStringList &ATexts);
     // What an assessment file may become besides its size. The largest real one (the 5,000-room
     // project's ten scenarios with their results: 12 MB, 0.4 million XML nodes, 5 levels, each
     // scenario's documents kept as text 0.7 MB, any other value a few dozen bytes) times ten: 4

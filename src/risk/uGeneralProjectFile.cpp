@@ -57,8 +57,10 @@ void TGeneralProject::LoadFromFile(const QString &AFileName)
         // The reason goes on after a colon: "Ошибка разбора" reads on as "ошибка разбора".
         if (detail.size() > 1 && detail[0].isUpper() && detail[1].isLower())
             detail[0] = detail[0].toLower();
-        throw EQvError(
-            QStringLiteral("Файл \"%1\" повреждён: %2.").arg(QDir::toNativeSeparators(AFileName), detail));
+        // The reason alone goes with it, for a caller that names the file itself.
+        throw EQvFileError(
+            QStringLiteral("Файл \"%1\" повреждён: %2.").arg(QDir::toNativeSeparators(AFileName), detail),
+            detail);
     }
     SwapContent(*fresh);
     FChanged = false;

@@ -73,7 +73,13 @@ void TGeneralProject::UpdateScenarioResults(TScenario *S)
         if (!modelXq.IsEmpty()) {
             const QString resultFile = FScenarioModel->GetXqResultFileName(m);
             const QString shortFile = FScenarioModel->GetXqResultShortXmlFileName(m);
-            if (!QFileInfo::exists(resultFile) || !QFileInfo::exists(shortFile)) {
+            // The short result is read now, so it is unpacked from the package; the run's own file
+            // only when it is shown or reported.
+            if (const QString refused = FScenarioModel->FetchResultFile(shortFile); !refused.isEmpty()) {
+                UserPrompts().Message(nullptr, TPromptIcon::Warning, QString(), refused);
+                return;
+            }
+            if (!FScenarioModel->HasResultFile(resultFile) || !QFileInfo::exists(shortFile)) {
                 // Nothing of the scenario changes, so the next call tries again.
                 UserPrompts().Message(
                     nullptr, TPromptIcon::Information, QString(),

@@ -2,6 +2,7 @@
 
 #include "base/FileUtils.h"
 #include "base/FloatUtils.h"
+#include "base/u_BackgroundRun.h"
 #include "base/u_Cp1251.h"
 #include "base/u_Errors.h"
 #include "base/xml/u_XmlDocument.h"
@@ -12,6 +13,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
+
+#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -239,6 +242,19 @@ int TDictItemListBase::IndexOf(const QUuid &AGUID) const
     return int(it - FList.begin());
 }
 
+void TDictItemListBase::Reserve(qsizetype ACount)
+{
+    FDict.reserve(FDict.size() + ACount);
+    FList.reserve(FList.size() + size_t(ACount));
+    if (FHasView)
+        FView.reserve(FView.size() + size_t(ACount));
+}
+
+QString TDictItemListBase::WriteRefusal(const TDictItem *AReplaced, const TDictItem &ACandidate) const
+{
+    return OnWriteRefusal ? OnWriteRefusal(AReplaced, ACandidate) : QString();
+}
+
 bool TDictItemListBase::EditItem(TDictItem &AItem)
 {
     CheckKind(AItem);
@@ -323,17 +339,44 @@ TDictSerializerBase::TDictSerializerBase(TDictItemListBase &ADict, const QString
                                          const QString &AClientDataPath)
     : FDict(ADict), FCommonDataPath(WithSlash(ACommonDataPath)), FClientDataPath(WithSlash(AClientDataPath))
 {
+    FDict.OnWriteRefusal = [this](const TDictItem *AReplaced, const TDictItem &ACandidate) {
+        TDictWrittenSize size = UserPartSize(AReplaced);
+        size += WrittenSize({&ACandidate});
+        return SizeRefusal(size);
+    };
+}
+
+TDictSerializerBase::~TDictSerializerBase()
+{
+    FDict.OnWriteRefusal = nullptr;
 }
 
 bool TDictSerializerBase::Load()
 {
     FDict.Clear();
     bool any = false;
+    QString reading;
     try {
-        if (!FCommonDataPath.isEmpty() && QFileInfo(FCommonDataPath).isDir())
+        if (!FCommonDataPath.isEmpty() && QFileInfo(FCommonDataPath).isDir()) {
+            reading = FCommonDataPath;
             any = LoadFromFolder(FCommonDataPath, false);
-        if (!FClientDataPath.isEmpty() && QFileInfo(FClientDataPath).isDir())
+        }
+        if (!FClientDataPath.isEmpty() && QFileInfo(FClientDataPath).isDir()) {
+            reading = FClientDataPath;
             any = LoadFromFolder(FClientDataPath, true) || any;
+        }
+    } catch (const EQvAssertion &) {
+        FDict.Clear();
+        throw;
+    } catch (const EQvError &e) {
+        // Not loaded, the list is never saved (Save): the file that was not read stays as it is.
+        FDict.Clear();
+        throw EQvError(
+            QStringLiteral("%1\nСправочник не открыт. Файл оставлен как есть: ни один элемент в нем "
+                           "не потерян, и программа не изменит его, пока не сможет прочитать. "
+                           "Чтобы работать со справочником без этого файла, переместите его из папки "
+                           "\"%2\".")
+                .arg(e.message(), QDir::toNativeSeparators(reading)));
     } catch (...) {
         FDict.Clear();
         throw;
@@ -365,6 +408,16 @@ QStringList TDictSerializerBase::TakeWarnings()
     return std::exchange(FWarnings, {});
 }
 
+TDictWrittenSize TDictSerializerBase::UserPartSize(const TDictItem *AExcept) const
+{
+    std::vector<const TDictItem *> items;
+    items.reserve(FDict.AllItems().size());
+    for (const auto &item : FDict.AllItems())
+        if (item->IsClient() && item.get() != AExcept)
+            items.push_back(item.get());
+    return WrittenSize(items);
+}
+
 QString TDictSerializerBase::DecodeText(const QByteArray &ABytes)
 {
     if (auto enc = QStringConverter::encodingForData(ABytes)) {
@@ -378,65 +431,248 @@ QString TDictSerializerBase::DecodeText(const QByteArray &ABytes)
     return Cp1251ToStr(ABytes);
 }
 
-QString TDictSerializerBase::UnquoteField(const QString &AField)
+QString TDictSerializerBase::UnquoteField(QStringView AField)
 {
-    const QString s = AField.trimmed();
+    const QStringView s = AField.trimmed();
     if (s.size() >= 2 && s.front() == QLatin1Char('"') && s.back() == QLatin1Char('"'))
-        return s.mid(1, s.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
-    return s;
+        return s.mid(1, s.size() - 2).toString().replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    return s.toString();
 }
 
-double TDictSerializerBase::NumberField(const QString &AField)
+TDictSerializerBase::TLineFields TDictSerializerBase::LineFields(const QString &ALine)
 {
-    const QString s = AField.trimmed();
+    return QStringView(ALine).split(QLatin1Char(';'));
+}
+
+bool TDictSerializerBase::LineSkipped(QStringView ALine)
+{
+    const qsizetype end = ALine.indexOf(QLatin1Char(';'));
+    return ALine.first(end < 0 ? ALine.size() : end).trimmed().isEmpty();
+}
+
+QString TDictSerializerBase::TextField(const TLineFields &AFields, int AIndex)
+{
+    return AIndex < AFields.size() ? UnquoteField(AFields[AIndex]) : QString();
+}
+
+double TDictSerializerBase::NumberField(const TLineFields &AFields, int AIndex, const TInputField &AInput)
+{
+    if (AIndex >= AFields.size())
+        throw EQvError(QStringLiteral("нет поля «%1»: оно %2-е по счету, а полей в строке %3")
+                           .arg(AInput.Name())
+                           .arg(AIndex + 1)
+                           .arg(AFields.size()));
+    const QString s = AFields[AIndex].trimmed().toString();
+    if (s.isEmpty())
+        throw EQvError(
+            QStringLiteral("не заполнено поле «%1» (%2-е по счету)").arg(AInput.Name()).arg(AIndex + 1));
     if (!IsFloatStr(s) || !std::isfinite(StrToFloatAnySep(s)))
-        throw EQvError(QStringLiteral("\"%1\" не является числом").arg(s));
-    return StrToFloatAnySep(s);
-}
-
-double TDictSerializerBase::NumberField(const QString &AField, const TInputField &AInput)
-{
-    const double value = NumberField(AField);
+        throw EQvError(
+            QStringLiteral("значение поля «%1» (\"%2\") не является числом").arg(AInput.Name(), s));
+    const double value = StrToFloatAnySep(s);
     if (AInput.Range.Holds(value))
         return value;
     QString request = AInput.Range.Request();
     request.chop(1); // the message's own full stop follows
     throw EQvError(QStringLiteral("значение поля «%1» (%2) вне допустимого диапазона, %3")
-                       .arg(AInput.Name(), AField.trimmed(), request));
+                       .arg(AInput.Name(), s, request));
+}
+
+namespace {
+
+QString ImportRefusal(const QString &AFileName, const QString &AReason)
+{
+    return QStringLiteral("Файл \"%1\" не загружен: %2. Справочник не изменен.")
+        .arg(QDir::toNativeSeparators(AFileName), AReason);
+}
+
+// Entries read between two looks at a stop and two progress reports.
+constexpr int ImportStep = 4096;
+
+// Calls AProc (the line, its number in the file) for every line of AText that gives an entry
+// (LineSkipped), lines ending at CR LF, LF or CR; false from AProc stops. Views into the text:
+// nothing is kept of the lines.
+template <class F> void ForEachEntryLine(const QString &AText, F AProc)
+{
+    const QChar *data = AText.constData();
+    const qsizetype size = AText.size();
+    int number = 1;
+    for (qsizetype start = 0; start <= size;) {
+        qsizetype end = start;
+        while (end < size && data[end] != QLatin1Char('\n') && data[end] != QLatin1Char('\r'))
+            ++end;
+        const QStringView line(data + start, end - start);
+        if (!TDictSerializerBase::LineSkipped(line) && !AProc(line, number))
+            return;
+        if (end >= size)
+            return;
+        start =
+            end +
+            (data[end] == QLatin1Char('\r') && end + 1 < size && data[end + 1] == QLatin1Char('\n') ? 2 : 1);
+        ++number;
+    }
+}
+
+} // namespace
+
+TDictImportJob TDictSerializerBase::ImportJob(const QString &AFileName)
+{
+    // The job reads the list only through what is taken here.
+    const TDictWrittenSize before = UserPartSize();
+    return [this, AFileName, before](TRunControl *AControl) {
+        QByteArray bytes;
+        if (const QString refused = ReadFileWithin(AFileName, MaxImportFileBytes, bytes); !refused.isEmpty())
+            throw EQvError(ImportRefusal(AFileName, refused));
+        const QString text = DecodeText(bytes);
+        QByteArray().swap(bytes);
+        const QString dataPath = WithSlash(QFileInfo(AFileName).absolutePath());
+        // Every line that is not skipped gives an entry or refuses the file: whether the entries
+        // fit is known before one is made.
+        qint64 count = 0;
+        ForEachEntryLine(text, [&count](QStringView, int) {
+            ++count;
+            return true;
+        });
+        if (const QString refused = SizeRefusal({before.Items + count, 0}); !refused.isEmpty())
+            throw EQvError(ImportRefusal(AFileName, refused));
+        TDictImport result;
+        result.Items.reserve(size_t(count));
+        int warned = 0;
+        QStringList warnings;
+        ForEachEntryLine(text, [&](QStringView ALine, int ANumber) {
+            const qint64 done = qint64(result.Items.size());
+            if (AControl != nullptr && done % ImportStep == 0) {
+                AControl->CheckStop();
+                TProgressData progress;
+                progress.Iteration = int(done / ImportStep);
+                progress.IterAll = int(count / ImportStep) + 1;
+                AControl->ReportProgress(progress);
+            }
+            std::unique_ptr<TDictItem> item = FDict.NewItem();
+            warnings.clear();
+            try {
+                if (!ParseTextLine(*item, ALine.toString(), dataPath, warnings))
+                    return true;
+            } catch (const EQvError &e) {
+                throw EQvError(QStringLiteral("Ошибка в строке %1 файла \"%2\": %3. Справочник не изменен.")
+                                   .arg(ANumber)
+                                   .arg(QDir::toNativeSeparators(AFileName), e.message()));
+            }
+            for (const QString &w : std::as_const(warnings))
+                if (warned++ < MaxImportWarnings)
+                    result.Warnings << QStringLiteral("Строка %1: %2").arg(ANumber).arg(w);
+            result.Items.push_back(std::move(item));
+            return true;
+        });
+        if (warned > MaxImportWarnings)
+            result.Warnings
+                << QStringLiteral("И еще замечаний того же рода: %1.").arg(warned - MaxImportWarnings);
+        std::vector<const TDictItem *> added;
+        added.reserve(result.Items.size());
+        for (const auto &item : result.Items)
+            added.push_back(item.get());
+        TDictWrittenSize size = before;
+        size += WrittenSize(added);
+        if (const QString refused = SizeRefusal(size); !refused.isEmpty())
+            throw EQvError(ImportRefusal(AFileName, refused));
+        return result;
+    };
+}
+
+bool TDictSerializerBase::AddImport(TDictImport &&AImport)
+{
+    FDict.Reserve(qsizetype(AImport.Items.size()));
+    for (auto &item : AImport.Items)
+        FDict.AddItem(std::move(item));
+    FWarnings << AImport.Warnings;
+    return !AImport.Items.empty();
 }
 
 bool TDictSerializerBase::AddFromTextFile(const QString &AFileName)
 {
-    // A list of entries is a few kilobytes; anything near the limit is no such list.
-    QByteArray bytes;
-    if (const QString refused = ReadFileWithin(AFileName, qint64(16) << 20, bytes); !refused.isEmpty())
-        throw EQvError(QStringLiteral("Файл \"%1\" не загружен: %2. Справочник не изменен.")
-                           .arg(QDir::toNativeSeparators(AFileName), refused));
-    const QString text = DecodeText(bytes);
-    const QString dataPath = WithSlash(QFileInfo(AFileName).absolutePath());
-    // Every line is read before any entry is added, so that a bad line changes nothing.
-    std::vector<std::unique_ptr<TDictItem>> items;
-    const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
-    for (int i = 0; i < lines.size(); ++i) {
-        if (lines[i].trimmed().isEmpty())
-            continue;
-        std::unique_ptr<TDictItem> item = FDict.NewItem();
-        try {
-            if (!ParseTextLine(*item, lines[i], dataPath))
-                continue;
-        } catch (const EQvError &e) {
-            throw EQvError(QStringLiteral("Ошибка в строке %1 файла \"%2\": %3. Справочник не изменен.")
-                               .arg(i + 1)
-                               .arg(AFileName, e.message()));
-        }
-        items.push_back(std::move(item));
-    }
-    for (auto &item : items)
-        FDict.AddItem(std::move(item));
-    return !items.empty();
+    return AddImport(ImportJob(AFileName)(nullptr));
 }
 
 // ---- TXmlDictSerializerBase ---------------------------------------------------------------------
+
+const TXmlLimits &DictFileLimits()
+{
+    static const TXmlLimits limits{qint64(256) << 20, 4'000'000, 256, 0, {}, 0};
+    return limits;
+}
+
+namespace {
+
+// The bytes of a document of one or more entries that are not the entries': the declaration and
+// the root's tags.
+qint64 DictFrameBytes()
+{
+    static const qint64 bytes = [] {
+        const auto size = [](int AItems) {
+            qint64 written = 0;
+            TXmlStream stream(true, [&written](const char *, size_t ASize) { written += qint64(ASize); });
+            stream.Declaration();
+            const TXmlOut root = stream.BeginStreamedRoot("ItemList");
+            for (int i = 0; i < AItems; ++i)
+                root.append_child("Item");
+            stream.Finish();
+            return written;
+        };
+        return 2 * size(1) - size(2);
+    }();
+    return bytes;
+}
+
+QString GroupedCount(qint64 ACount)
+{
+    return FormatFloat(QStringLiteral("#,##0"), double(ACount), RussianFormatSettings());
+}
+
+} // namespace
+
+void TXmlDictSerializerBase::WriteDocument(TXmlStream &AStream,
+                                           const std::vector<const TDictItem *> &AItems) const
+{
+    AStream.Declaration();
+    // An empty list prints as the tree printer prints it; a full one goes to a sink as it is written.
+    const TXmlOut root =
+        AItems.empty() ? AStream.Document().append_child("ItemList") : AStream.BeginStreamedRoot("ItemList");
+    for (const TDictItem *item : AItems) {
+        const TXmlOut node = root.append_child("Item");
+        XmlWriteText(node, "GUID", item->GUIDText());
+        WriteItemOf(node, *item);
+    }
+    AStream.Finish();
+}
+
+TDictWrittenSize TXmlDictSerializerBase::WrittenSize(const std::vector<const TDictItem *> &AItems) const
+{
+    if (AItems.empty())
+        return {};
+    qint64 written = 0;
+    TXmlStream stream(true, [&written](const char *, size_t ASize) { written += qint64(ASize); });
+    WriteDocument(stream, AItems);
+    return {qint64(AItems.size()), written - DictFrameBytes()};
+}
+
+qint64 TXmlDictSerializerBase::MaxUserItems() const
+{
+    return (DictFileLimits().MaxNodes - 2) / ItemNodesAtMost(); // the declaration and the root take two
+}
+
+QString TXmlDictSerializerBase::SizeRefusal(const TDictWrittenSize &ASize) const
+{
+    if (ASize.Items > MaxUserItems())
+        return QStringLiteral("собственных элементов в справочнике было бы %1, а программа читает справочник "
+                              "не более чем из %2 собственных элементов")
+            .arg(GroupedCount(ASize.Items), GroupedCount(MaxUserItems()));
+    const qint64 bytes = ASize.Items > 0 ? DictFrameBytes() + ASize.Bytes : 0;
+    if (bytes > DictFileLimits().MaxBytes)
+        return QStringLiteral("файл собственных элементов справочника занял бы %1, а программа читает его "
+                              "не больше %2")
+            .arg(XmlSizeText(bytes), XmlSizeText(DictFileLimits().MaxBytes));
+    return QString();
+}
 
 bool TXmlDictSerializerBase::LoadFromFolder(const QString &APath, bool AIsClient)
 {
@@ -444,7 +680,7 @@ bool TXmlDictSerializerBase::LoadFromFolder(const QString &APath, bool AIsClient
     if (!QFileInfo(fileName).isFile())
         return false;
     pugi::xml_document doc;
-    XmlLoadDocument(doc, fileName);
+    XmlLoadDocument(doc, fileName, DictFileLimits());
     TXmlReadScope scope(doc);
     bool any = false;
     XmlForEachElement(doc.document_element(), [&](pugi::xml_node node) {
@@ -477,18 +713,15 @@ bool TXmlDictSerializerBase::LoadFromFolder(const QString &APath, bool AIsClient
 
 bool TXmlDictSerializerBase::SaveToFolder(const QString &APath)
 {
-    pugi::xml_document doc;
-    XmlInitDocument(doc);
-    pugi::xml_node root = doc.append_child("ItemList");
     FDict.DropView();
-    bool any = false;
-    for (const auto &item : FDict.AllItems()) {
-        if (!item->IsClient())
-            continue;
-        TXmlOut node = TXmlOut(root).append_child("Item");
-        XmlWriteText(node, "GUID", item->GUIDText());
-        any = WriteItemOf(node, *item, APath) || any;
-    }
-    XmlSaveDocument(doc, APath + QStringLiteral("Main.xml"));
-    return any;
+    std::vector<const TDictItem *> items;
+    for (const auto &item : FDict.AllItems())
+        if (item->IsClient())
+            items.push_back(item.get());
+    // The text in memory, never a tree: a tree of the largest file the reader takes would cost
+    // several times the text.
+    TXmlStream stream(true);
+    WriteDocument(stream, items);
+    XmlWriteDocument(APath + QStringLiteral("Main.xml"), stream.Data(), DictFileLimits());
+    return !items.empty();
 }

@@ -264,7 +264,7 @@ QString TXmlFPSSerializer::FreeCopyName(const TFPSItem &AItem, const QString &AP
         const QFileInfo info(AName);
         if (info.exists() || info.isSymLink())
             return true;
-        // A link left by a copy that failed keeps its name for a later save.
+        // The name of another entry's document stays its own, even while the file is missing.
         const TFPSItem *user = List().UseAttachFile(FileNameOf(AName), true);
         return user != nullptr && user != &AItem;
     };
@@ -274,62 +274,76 @@ QString TXmlFPSSerializer::FreeCopyName(const TFPSItem &AItem, const QString &AP
     return name;
 }
 
-bool TXmlFPSSerializer::WriteItem(TXmlOut ANode, TFPSItem &AItem, const QString &ADataPath)
+void TXmlFPSSerializer::CopyDocumentsIn(const QString &APath)
+{
+    FFiles.clear();
+    for (const auto &p : FDict.AllItems()) {
+        auto &item = static_cast<TFPSItem &>(*p);
+        if (!item.IsClient() || item.IsEmptyAttachFile() || item.IsLocalAttachFile(APath))
+            continue;
+        const QString source = PathKey(item.AttachFile());
+        const auto done = FFiles.constFind(source);
+        if (done != FFiles.constEnd()) {
+            item.SetAttachFile(*done);
+            item.SetFileAttached(true);
+            continue;
+        }
+        const QString target = FreeCopyName(item, APath);
+        if (QFileInfo(source).isFile() && QFile::copy(source, target)) {
+            FFiles.insert(source, target);
+            item.SetAttachFile(target);
+            item.SetFileAttached(true);
+            continue;
+        }
+        // The entry is written without it: a name of a document the folder does not hold would
+        // show the entry as having one, and every later save would try again.
+        Warn(QStringLiteral("Не удалось скопировать документ \"%1\" элемента справочника \"%2\" в папку "
+                            "справочника: элемент сохранен без документа.")
+                 .arg(QDir::toNativeSeparators(item.AttachFile()), item.Name()));
+        item.SetAttachFile(QString());
+        item.SetFileAttached(false);
+    }
+    FFiles.clear();
+}
+
+bool TXmlFPSSerializer::WriteItem(TXmlOut ANode, const TFPSItem &AItem) const
 {
     XmlWriteText(ANode, "Name", AItem.Name());
     XmlWriteReal(ANode, "Tf", AItem.Tf());
     if (!(AItem.Tf() > 0))
         XmlWriteReal(ANode, "Pe", AItem.Pe());
-    bool attached = !AItem.IsEmptyAttachFile();
-    if (attached && !AItem.IsLocalAttachFile(ADataPath)) {
-        const QString source = PathKey(AItem.AttachFile());
-        const auto done = FFiles.constFind(source);
-        if (done != FFiles.constEnd()) {
-            AItem.SetAttachFile(*done);
-        } else {
-            const QString target = FreeCopyName(AItem, ADataPath);
-            if (QFileInfo(source).isFile() && QFile::copy(source, target)) {
-                FFiles.insert(source, target);
-                AItem.SetAttachFile(target);
-            } else {
-                // The entry keeps its link: the next save tries again, and the name written
-                // below stays reserved for it.
-                Warn(QStringLiteral(
-                         "Не удалось скопировать документ \"%1\" элемента справочника \"%2\" в папку "
-                         "справочника.")
-                         .arg(AItem.AttachFile(), AItem.Name()));
-                attached = false;
-            }
-        }
-    }
     XmlWriteText(ANode, "AttachFile", AItem.ShortAttachName());
-    AItem.SetFileAttached(attached);
     return true;
 }
 
 bool TXmlFPSSerializer::SaveToFolder(const QString &APath)
 {
-    FFiles.clear();
+    CopyDocumentsIn(APath);
     const bool ok = TXmlDictSerializer<TFPSItem>::SaveToFolder(APath);
-    FFiles.clear();
     List().DeleteNotUsedFile(APath, QStringLiteral("Main.xml,*.ini"));
     return ok;
 }
 
-bool TXmlFPSSerializer::ParseItemLine(TFPSItem &AItem, const QString &ALine, const QString &ADataPath)
+bool TXmlFPSSerializer::ParseItemLine(TFPSItem &AItem, const QString &ALine, const QString &ADataPath,
+                                      QStringList &AWarnings) const
 {
-    const QStringList fields = (ALine + QStringLiteral(";;;")).split(QLatin1Char(';'));
-    if (fields[0].trimmed().isEmpty())
+    if (LineSkipped(ALine))
         return false;
-    AItem.SetName(UnquoteField(fields[0]));
-    if (!fields[2].trimmed().isEmpty())
-        AItem.SetPe(NumberField(fields[2], TFPSInputs::Pe));
+    const TLineFields fields = LineFields(ALine);
+    AItem.SetName(TextField(fields, 0));
+    if (!fields.value(2).trimmed().isEmpty())
+        AItem.SetPe(NumberField(fields, 2, TFPSInputs::Pe));
     else
-        AItem.SetTf(NumberField(fields[1], TFPSInputs::Tf));
-    const QString attach = fields[3].trimmed();
+        AItem.SetTf(NumberField(fields, 1, TFPSInputs::Tf));
+    const QString attach = fields.value(3).trimmed().toString();
     if (!attach.isEmpty()) {
         AItem.SetAttachFile(attach);
         AItem.SetAttachFile(AItem.LocalAttachFileName(ADataPath, -1));
+        if (!QFileInfo(AItem.AttachFile()).isFile()) {
+            AWarnings << QStringLiteral("документ \"%1\" не найден, элемент \"%2\" загружен без документа.")
+                             .arg(QDir::toNativeSeparators(AItem.AttachFile()), AItem.Name());
+            AItem.SetAttachFile(QString());
+        }
     }
     AItem.SetFileAttached(false);
     return true;

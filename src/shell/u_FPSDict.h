@@ -10,9 +10,9 @@
 #include <functional>
 #include <utility>
 
-// What an entry's form takes, held to by an import as well: whole hours, a probability.
+// What an entry's form takes, held to by an import as well: hours (a real number), a probability.
 struct TFPSInputs {
-    static constexpr TInputField Tf{"Наработка на отказ, час", {0, 1e9, TLowerBound::Included, true}};
+    static constexpr TInputField Tf{"Наработка на отказ, час", {0, 1e9}};
     static constexpr TInputField Pe{"Вероятность эффективного срабатывания", {0, 1}};
 };
 
@@ -92,22 +92,31 @@ public:
     explicit TXmlFPSSerializer(TFPSItemList &ADict);
     TXmlFPSSerializer(TFPSItemList &ADict, const QString &ACommonDataPath, const QString &AClientDataPath);
 
+    // The element, "GUID", "Name", "Tf", "Pe", "AttachFile".
+    int ItemNodesAtMost() const override { return 6; }
+
 protected:
-    // Writes the entries, copying outside documents in, then deletes the documents no user
-    // entry uses any more; "Main.xml" and "*.ini" stay.
+    // Copies outside documents in (an entry whose document cannot be copied loses it, with a
+    // warning), writes the entries, then deletes the documents no user entry uses any more;
+    // "Main.xml" and "*.ini" stay.
     bool SaveToFolder(const QString &APath) override;
     // A document name that is not a bare file name is dropped with a warning: nothing read from
     // a file may point outside its folder.
     bool ReadItem(pugi::xml_node ANode, std::unique_ptr<TFPSItem> &AItem, bool AIsClient,
                   const QString &AGUID, const QString &ADataPath) override;
-    bool WriteItem(TXmlOut ANode, TFPSItem &AItem, const QString &ADataPath) override;
-    // "name;Tf;Pe;document file name" (the document beside the text file).
-    bool ParseItemLine(TFPSItem &AItem, const QString &ALine, const QString &ADataPath) override;
+    // "Name", "Tf", "Pe" while Tf is not above 0, and "AttachFile": the document's file name.
+    bool WriteItem(TXmlOut ANode, const TFPSItem &AItem) const override;
+    // "name;Tf;Pe;document file name" (the document beside the text file). A document that is not
+    // there is left out of the entry, with a warning.
+    bool ParseItemLine(TFPSItem &AItem, const QString &ALine, const QString &ADataPath,
+                       QStringList &AWarnings) const override;
 
 private:
     TFPSItemList &List() const { return static_cast<TFPSItemList &>(FDict); }
     // A free name for a copy in APath: no file and no other user entry has it.
     QString FreeCopyName(const TFPSItem &AItem, const QString &APath) const;
+    // Gives every user entry whose document lies outside APath a copy of it in APath, or none.
+    void CopyDocumentsIn(const QString &APath);
 
     QHash<QString, QString> FFiles; // outside document -> its copy, for one save
 };

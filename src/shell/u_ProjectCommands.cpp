@@ -1,5 +1,6 @@
 #include "shell/u_ProjectCommands.h"
 
+#include "base/FileUtils.h"
 #include "base/Gr32Utils.h"
 #include "base/u_BackgroundRun.h"
 #include "base/u_DateTime.h"
@@ -11,11 +12,11 @@
 #include "base/u_Version.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_YV_Hollant.h"
-#include "project/u_AttachList.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_ProjectFileDialogs.h"
 #include "project/u_UndoRedo.h"
 #include "shell/u_ActionBlinking.h"
+#include "shell/u_OpenProjectMark.h"
 
 #include <QAction>
 #include <QDir>
@@ -29,6 +30,12 @@
 
 namespace {
 const QString kWarning = QStringLiteral("Предупреждение");
+
+// A file as the messages name it.
+QString ShownFile(const QString &AFileName)
+{
+    return QDir::toNativeSeparators(ShortenedName(QFileInfo(AFileName).absoluteFilePath()));
+}
 
 bool In(TTDItemType t, std::initializer_list<TTDItemType> set)
 {
@@ -100,6 +107,7 @@ TProjectCommands::TProjectCommands(TFMScenario *AProject, IShellDialogs *ADialog
     FAutoSaveTimer->setInterval(1000);
     QObject::connect(FAutoSaveTimer, &QTimer::timeout, [this] { AutoSaveExecute(false); });
     FActionBlinking = std::make_unique<TActionBlinking>();
+    FOpenMark = std::make_unique<TOpenProjectMark>(GetAppTempPath());
     Storage.Save = [](TFMScenario &AProject, const QString &AFileName) {
         std::shared_ptr<TProjectSave> save = AProject.BeginSave(AFileName);
         return TProjectSaveSteps{[save](TRunControl &AControl) { save->Write(&AControl); },
@@ -261,8 +269,8 @@ void TProjectCommands::ClearXqResults(TFireModel *AModel)
     if (!AModel || !AModel->Ovindra())
         return;
     AModel->Ovindra()->XqResultInfo()->Clear();
-    QFile::remove(XqResultFileName(AModel));
-    QFile::remove(XqShortResultFileName(AModel));
+    FProject->RemoveResultFile(XqResultFileName(AModel));
+    FProject->RemoveResultFile(XqShortResultFileName(AModel));
 }
 
 void TProjectCommands::ClearIsmResults(TFireModel *AModel)
@@ -270,7 +278,7 @@ void TProjectCommands::ClearIsmResults(TFireModel *AModel)
     if (!AModel || AModel->IsmModelNil())
         return;
     AModel->Ovindra()->ClearISMResult();
-    QFile::remove(IsmResultFileName(AModel));
+    FProject->RemoveResultFile(IsmResultFileName(AModel));
 }
 
 void TProjectCommands::ClearFlowResults(TFireModel *AModel)
@@ -399,9 +407,22 @@ bool TProjectCommands::Saving() const
 
 bool TProjectCommands::WaitForSave()
 {
-    if (Saving())
-        FDialogs->WaitForSave(*FSaveRun);
-    return FLastSaveWritten;
+    for (;;) {
+        if (Saving())
+            FDialogs->WaitForSave(*FSaveRun);
+        if (!FRetry)
+            return FLastSaveWritten;
+        RetrySave();
+    }
+}
+
+void TProjectCommands::RetrySave()
+{
+    if (!FRetry)
+        return;
+    const TRetry retry = *FRetry;
+    FRetry.reset();
+    StartUserSave(retry.FileName, retry.Kind);
 }
 
 bool TProjectCommands::StartSave(const QString &AFileName, TSaveKind AKind)
@@ -409,9 +430,10 @@ bool TProjectCommands::StartSave(const QString &AFileName, TSaveKind AKind)
     QV_CHECK(static_cast<bool>(Storage.Save) && !Saving());
     TBusy busy(FSaving);
     const TProjectSaveSteps steps = Waiting(FDialogs, [this, &AFileName] {
-        // The assessment file goes into the package too, so it is written first.
+        // The assessment file goes into the package too, so it is written first; one the open
+        // could not read goes as it was, until the user starts a new one.
         QDir().mkpath(ResultPath());
-        if (FReport)
+        if (FReport && FAssessmentUnread.isEmpty())
             FReport->SaveToFile(ReportFileName());
         return Storage.Save(*FProject, AFileName);
     });
@@ -448,7 +470,10 @@ void TProjectCommands::SaveEnded(bool AWritten)
         finish(AWritten);
     if (AWritten) {
         FAutoSaveErrorShown = false;
+        FAutoSaveSkipShown = false;
         FAutoSaveRetryAt = QDateTime();
+        // Other copies opening this file from now on are told this one has it.
+        FOpenMark->Hold(MarkedFile());
         if (FSaveKind == TSaveKind::Auto) {
             StopBlinking();
             FAutoSaveTimeStamp = CurrentTime();
@@ -471,6 +496,20 @@ void TProjectCommands::SaveEnded(bool AWritten)
     std::exception_ptr failure = FSaveFailure ? *FSaveFailure : nullptr;
     if (!failure)
         failure = std::make_exception_ptr(EQvError(FSaveRun->ErrorText()));
+    // Another program saved the file while this save was written: nothing was replaced.
+    try {
+        std::rethrow_exception(failure);
+    } catch (const EQvFileChanged &e) {
+        if (FSaveKind == TSaveKind::Auto)
+            AutoSaveSkipped(e.Target);
+        else if (AskOverwriteChanged(e.Target)) {
+            // Written again from the event loop, or by a wait for this save.
+            FRetry = TRetry{e.Target, FSaveKind};
+            QTimer::singleShot(0, FAutoSaveTimer, [this] { RetrySave(); });
+        }
+        return;
+    } catch (...) {
+    }
     if (FSaveKind == TSaveKind::Auto)
         AutoSaveFailed(failure);
     else
@@ -487,10 +526,79 @@ void TProjectCommands::AutoSaveFailed(const std::exception_ptr &AError)
     FDialogs->ShowSaveFailure(AError);
 }
 
+bool TProjectCommands::MayOverwrite(const QString &AFileName, TSaveKind AKind)
+{
+    const QString file = TFMScenario::SaveFileOf(AFileName);
+    const TFileStamp now = FileStampOf(file);
+    // Nothing there to replace; or a name nothing may be saved to, which the save refuses in words.
+    if (file.isEmpty() || !now.Exists)
+        return true;
+    const TFileStamp &kept = FProject->SavedFileStamp();
+    if (kept.File == file) {
+        if (now.SameAs(kept))
+            return true;
+        if (AKind != TSaveKind::Auto)
+            return AskOverwriteChanged(AFileName);
+        AutoSaveSkipped(AFileName);
+        return false;
+    }
+    if (AKind == TSaveKind::Auto || !FOpenMark->HeldByOther(file))
+        return true;
+    // Not the project's own file: the save replaces it as it finds it when it begins.
+    return UserPrompts().Question(FDialogs->PromptParent(), TPromptIcon::Warning, kWarning,
+                                  QStringLiteral("Файл \"%1\" открыт в другой копии программы. Перезаписать?")
+                                      .arg(ShownFile(AFileName)),
+                                  pbYes | pbNo, pbNo) == pbYes;
+}
+
+bool TProjectCommands::AskOverwriteChanged(const QString &AFileName)
+{
+    if (UserPrompts().Question(
+            FDialogs->PromptParent(), TPromptIcon::Warning, kWarning,
+            QStringLiteral("Файл \"%1\" изменён другой программой после открытия. Перезаписать?")
+                .arg(ShownFile(AFileName)),
+            pbYes | pbNo, pbNo) != pbYes)
+        return false;
+    // The user's word is for the project file as it is now: a change from now on is asked about
+    // again. Another file is replaced as the save finds it when it begins.
+    const QString file = TFMScenario::SaveFileOf(AFileName);
+    if (FProject->SavedFileStamp().File == file)
+        FProject->StoreSavedFileStamp(FileStampOf(file));
+    return true;
+}
+
+void TProjectCommands::AutoSaveSkipped(const QString &AFileName)
+{
+    if (FAutoSaveSkipShown)
+        return;
+    FAutoSaveSkipShown = true;
+    UserPrompts().Message(
+        FDialogs->PromptParent(), TPromptIcon::Warning, kWarning,
+        QStringLiteral("Файл \"%1\" изменён другой программой после открытия, автосохранение "
+                       "его не перезаписывает. Сохраните проект командой «Сохранить» или "
+                       "«Сохранить как».")
+            .arg(ShownFile(AFileName)));
+}
+
+QString TProjectCommands::MarkedFile() const
+{
+    return FProject ? TFMScenario::SaveFileOf(FProject->SavedFileName()) : QString();
+}
+
+void TProjectCommands::ResetAutoSave()
+{
+    FAutoSaveTimeStamp = QDateTime();
+    FAutoSaveRetryAt = QDateTime();
+    FAutoSaveErrorShown = false;
+    FAutoSaveSkipShown = false;
+}
+
 bool TProjectCommands::StartUserSave(const QString &AFileName, TSaveKind AKind)
 {
     // A save being written ends first: two saves never write one file.
     WaitForSave();
+    if (!MayOverwrite(AFileName, AKind))
+        return false;
     try {
         return StartSave(AFileName, AKind);
     } catch (const EQvAssertion &) {
@@ -526,8 +634,25 @@ bool TProjectCommands::SaveProjectAs()
 void TProjectCommands::NewReport()
 {
     FReport.reset();
+    FAssessmentUnread.clear();
     if (AssessmentFactory && FProject)
         FReport = AssessmentFactory(*FProject);
+}
+
+bool TProjectCommands::TakeAssessmentForChange()
+{
+    if (FAssessmentUnread.isEmpty())
+        return true;
+    if (UserPrompts().Question(
+            FDialogs->PromptParent(), TPromptIcon::Warning, QStringLiteral("Оценка риска не прочитана"),
+            QStringLiteral("Оценка пожарного риска в файле проекта \"%1\" не прочитана при открытии: %2.\n"
+                           "Она хранится в проекте без изменений.\n\n"
+                           "Начать новую оценку? При сохранении проекта она заменит прежнюю.")
+                .arg(QDir::toNativeSeparators(ShortenedName(FProject->SavedFileName())), FAssessmentUnread),
+            pbYes | pbNo, pbNo) != pbYes)
+        return false;
+    FAssessmentUnread.clear();
+    return true;
 }
 
 bool TProjectCommands::OpenProject(const QString &AFileName)
@@ -540,27 +665,48 @@ bool TProjectCommands::OpenProject(const QString &AFileName)
         return false;
     // The package being written is made of the project's folder, which the read replaces.
     WaitForSave();
-    Waiting(FDialogs, [this, &name] {
+    bool elsewhere = false;
+    Waiting(FDialogs, [this, &name, &elsewhere] {
         QV_CHECK(static_cast<bool>(Storage.Load));
         Storage.Load(*FProject, name);
         NewReport();
         if (FReport) {
-            // A damaged assessment file is reported; the project opens with an empty assessment.
-            if (QFileInfo(ReportFileName()).isFile()) {
+            // An assessment file that cannot be unpacked or read is kept in the package as it is,
+            // and every save takes it over so, until the user starts a new assessment; the project
+            // opens with an empty one meanwhile.
+            QString unread;
+            FProject->FetchResultFile(ReportFileName(), &unread);
+            if (unread.isEmpty() && QFileInfo(ReportFileName()).isFile()) {
                 try {
                     FReport->LoadFromFile(ReportFileName());
+                } catch (const EQvFileError &e) {
+                    unread = e.Reason();
                 } catch (const EQvError &e) {
-                    UserPrompts().Message(FDialogs->PromptParent(), TPromptIcon::Information,
-                                          QvApplicationTitle(), e.message());
+                    unread = e.message();
                 }
             }
+            FAssessmentUnread = unread;
             FReport->SyncData(true);
         }
+        elsewhere = FOpenMark->Hold(MarkedFile());
         // The closed project's memory and the read's own go back to the system.
         TGr32Helper::Clear();
         ReleaseFreeHeap();
         return true;
     });
+    if (!FAssessmentUnread.isEmpty())
+        UserPrompts().Message(
+            FDialogs->PromptParent(), TPromptIcon::Warning, QvApplicationTitle(),
+            QStringLiteral("Оценка пожарного риска в файле проекта \"%1\" не прочитана: %2.\n"
+                           "Она хранится в проекте без изменений и так и сохраняется. Окно «Сводный отчет – "
+                           "расчет пожарного риска» спросит, начать ли вместо неё новую.")
+                .arg(QDir::toNativeSeparators(ShortenedName(name)), FAssessmentUnread));
+    // Opened all the same: the saves of either copy ask before they replace the other's.
+    if (elsewhere)
+        UserPrompts().Message(FDialogs->PromptParent(), TPromptIcon::Information, QvApplicationTitle(),
+                              QStringLiteral("Файл \"%1\" уже открыт в другой копии программы. Изменения, "
+                                             "сохранённые одной копией, другая не перезапишет без вопроса.")
+                                  .arg(ShownFile(name)));
     return true;
 }
 
@@ -577,9 +723,8 @@ bool TProjectCommands::FileNew()
     if (OnViewAll)
         OnViewAll();
     NewReport();
-    FAutoSaveTimeStamp = QDateTime();
-    FAutoSaveRetryAt = QDateTime();
-    FAutoSaveErrorShown = false;
+    FOpenMark->Release();
+    ResetAutoSave();
     if (OnProjectReplaced)
         OnProjectReplaced();
     return true;
@@ -591,9 +736,7 @@ bool TProjectCommands::FileOpen()
         return false;
     if (OnViewAll)
         OnViewAll();
-    FAutoSaveTimeStamp = QDateTime();
-    FAutoSaveRetryAt = QDateTime();
-    FAutoSaveErrorShown = false;
+    ResetAutoSave();
     if (OnProjectReplaced)
         OnProjectReplaced();
     if (OnFloorListChange)
@@ -647,9 +790,7 @@ bool TProjectCommands::ReopenEntry(int ATag)
         return false;
     if (OnViewAll)
         OnViewAll();
-    FAutoSaveTimeStamp = QDateTime();
-    FAutoSaveRetryAt = QDateTime();
-    FAutoSaveErrorShown = false;
+    ResetAutoSave();
     if (OnProjectReplaced)
         OnProjectReplaced();
     return true;
@@ -863,9 +1004,8 @@ void TProjectCommands::EditAttachments()
 {
     if (!FProject || !OnEditAttachments)
         return;
+    // A changed list counts as unsaved work of the project (TFMScenario::NeedSave).
     OnEditAttachments(*FProject);
-    if (FProject->AttachList() && FProject->AttachList()->IsChanged())
-        FProject->SetNeedSave(true);
 }
 
 // ---- undo -------------------------------------------------------------------------------------
@@ -966,6 +1106,9 @@ bool TProjectCommands::AutoSaveExecute(bool AForce)
         // minute has passed: taking a large project's save holds the window for a moment.
         if (FSaving > 0 || Saving() || FUndoing > 0 || (!AForce && FDialogs->ModalActive()) ||
             (!force && FAutoSaveRetryAt.isValid() && now < FAutoSaveRetryAt))
+            return;
+        // Another program's save of the file is never replaced by this one.
+        if (!MayOverwrite(FProject->SavedFileName(), TSaveKind::Auto))
             return;
         // Written on a worker: the window goes on at once. The interval restarts and the
         // blinking stops when the save has been written (SaveEnded).

@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 
 class QAction;
@@ -28,6 +29,7 @@ class TRunControl;
 class TClonableObject;
 class TFMScenario;
 class TFireModel;
+class TOpenProjectMark;
 class TSyncableObjectList;
 
 // The dialogs of the project commands.
@@ -123,17 +125,29 @@ public:
     // Waits for a save being written, then asks about unsaved work; a save it makes is waited for.
     bool AskSaveBeforeClose();
     // Start a save, which is written on a worker while the window goes on: True once started. A
-    // save still being written is waited for first.
+    // save still being written is waited for first. A save onto a file another program changed
+    // since this copy read, wrote or was told to replace it, or (save as) onto the project file of
+    // another running copy, asks first; False when the user says no. The autosave never replaces
+    // such a file: it is skipped, and said so once.
     bool SaveProject();
     bool SaveProjectAs();
     // A save is being written.
     bool Saving() const;
     // Waits until a save being written has ended (its failure told); False when it failed or was
-    // stopped, True when it was written or none was running.
+    // stopped, True when it was written or none was running. A save that found its file changed
+    // while it wrote and that the user then told to replace it is written again and waited for.
     bool WaitForSave();
     // A save has started writing: the window follows ARun (progress, stop).
     std::function<void(TBackgroundRun &ARun)> OnSaveStarted;
+    // Opens the project; a file another running copy of the program has open is opened too, the
+    // user told so.
     bool OpenProject(const QString &AFileName);
+    // The assessment of the open project may be changed: it was read, or the user chose to start a
+    // new one in place of the one the open could not read (which every save keeps as it was until
+    // then). The question goes through the prompts.
+    bool TakeAssessmentForChange();
+    // Why the open could not read the assessment file, in Russian; empty when it was read.
+    const QString &AssessmentUnread() const { return FAssessmentUnread; }
     // The project commands of the "Файл" menu; each answers whether it did its work.
     bool FileNew();
     bool FileOpen();
@@ -172,8 +186,8 @@ public:
     // 12 accepted with a change of the project-wide options, anything else cancelled.
     std::function<int(TFireModel *AModel, int APage)> OnModelOptions;
 
-    // The attachment window (unset: nothing to show); afterwards a changed list marks the
-    // project modified.
+    // The attachment window (unset: nothing to show); a list changed in it is unsaved work of the
+    // project.
     std::function<void(TFMScenario &)> OnEditAttachments;
     void EditAttachments();
 
@@ -209,10 +223,28 @@ private:
     void SaveEnded(bool AWritten);
     // Tells a failed automatic save once, until one is written; the next try waits a minute.
     void AutoSaveFailed(const std::exception_ptr &AError);
+    // Whether a save to AFileName may replace the file there: one another program changed since
+    // this copy read, wrote or was told to replace it, or (a save to another file than the
+    // project's) one that another running copy has open, only when the user says so; the autosave
+    // skips it (AutoSaveSkipped). The file as it is when allowed becomes the one the save may
+    // replace.
+    bool MayOverwrite(const QString &AFileName, TSaveKind AKind);
+    // Asks whether the file AFileName names, changed by another program, is to be replaced; yes
+    // makes the file as it is now the one a save may replace.
+    bool AskOverwriteChanged(const QString &AFileName);
+    // Tells once, until a save is written, that the autosave left the changed file AFileName alone.
+    void AutoSaveSkipped(const QString &AFileName);
+    // Starts the save the user told to replace a file that changed while it was written.
+    void RetrySave();
+    // The project file as the marks of running copies name it.
+    QString MarkedFile() const;
+    // A new or opened project starts the autosave's count and its messages anew.
+    void ResetAutoSave();
 
     TFMScenario *FProject;   // not owned
     IShellDialogs *FDialogs; // not owned
     std::unique_ptr<IAssessmentProject> FReport;
+    QString FAssessmentUnread; // the open could not read the assessment: why
     std::map<TTDItemType, TObjectEditor> FEditors;
 
     QTimer *FAutoSaveTimer = nullptr;
@@ -224,6 +256,15 @@ private:
     int FSaving = 0;            // a save being taken (BeginSave) or ended
     int FUndoing = 0;           // an undo or redo step under way
     bool FAutoSaveErrorShown = false;
+    bool FAutoSaveSkipShown = false;
+    // The project file as this copy's mark for other copies (TOpenProjectMark).
+    std::unique_ptr<TOpenProjectMark> FOpenMark;
+    // A save to write again: its file changed while it was written and the user said to replace it.
+    struct TRetry {
+        QString FileName;
+        TSaveKind Kind;
+    };
+    std::optional<TRetry> FRetry;
     // The save being written, or the last one written (kept until the next starts).
     std::unique_ptr<TBackgroundRun> FSaveRun;
     std::function<void(bool)> FSaveFinish; // set while FSaveRun writes

@@ -9,7 +9,7 @@ const TDictAttrs &TTmaxItem::ClassAttrs()
     static const TDictAttrs attrs{
         {QStringLiteral("NAME"), QStringLiteral("Регион"), atLongStr},
         {QStringLiteral("PLACE"), QStringLiteral("Населенный пункт"), atLongStr},
-        {QStringLiteral("TMAX"), QStringLiteral("Максимальная температура, C"), atNumeric},
+        {QStringLiteral("TMAX"), QStringLiteral("Максимальная температура, °С"), atNumeric},
     };
     return attrs;
 }
@@ -73,7 +73,7 @@ bool TXmlTmaxSerializer::ReadItem(pugi::xml_node ANode, std::unique_ptr<TTmaxIte
     return true;
 }
 
-bool TXmlTmaxSerializer::WriteItem(TXmlOut ANode, TTmaxItem &AItem, const QString &)
+bool TXmlTmaxSerializer::WriteItem(TXmlOut ANode, const TTmaxItem &AItem) const
 {
     XmlWriteText(ANode, "Name", AItem.Name());
     XmlWriteText(ANode, "Place", AItem.Place());
@@ -81,13 +81,14 @@ bool TXmlTmaxSerializer::WriteItem(TXmlOut ANode, TTmaxItem &AItem, const QStrin
     return true;
 }
 
-bool TXmlTmaxSerializer::ParseItemLine(TTmaxItem &AItem, const QString &ALine, const QString &)
+bool TXmlTmaxSerializer::ParseItemLine(TTmaxItem &AItem, const QString &ALine, const QString &,
+                                       QStringList &) const
 {
-    const QStringList fields = (ALine + QStringLiteral(";;;")).split(QLatin1Char(';'));
-    if (fields[0].trimmed().isEmpty())
+    if (LineSkipped(ALine))
         return false;
-    AItem.SetName(UnquoteField(fields[0]));
-    AItem.SetPlace(UnquoteField(fields[1]));
-    AItem.SetTmax(NumberField(fields[2], TTmaxInputs::Tmax));
+    const TLineFields fields = LineFields(ALine);
+    AItem.SetName(TextField(fields, 0));
+    AItem.SetPlace(TextField(fields, 1));
+    AItem.SetTmax(NumberField(fields, 2, TTmaxInputs::Tmax));
     return true;
 }

@@ -5,7 +5,7 @@
 
 // What an entry's form takes, held to by an import as well.
 struct TTmaxInputs {
-    static constexpr TInputField Tmax{"Максимальная температура наружного воздуха, C", {-100, 100}};
+    static constexpr TInputField Tmax{"Максимальная температура наружного воздуха, °С", {-100, 100}};
 };
 
 class TTmaxItem : public TDictItem {
@@ -41,11 +41,14 @@ public:
     // Over GetExeDictPath() + "Tmax" and GetUserDictPath() + "Tmax".
     explicit TXmlTmaxSerializer(TTmaxItemList &ADict);
     TXmlTmaxSerializer(TTmaxItemList &ADict, const QString &ACommonDataPath, const QString &AClientDataPath);
+    // The element, "GUID", "Name", "Place", "Tmax".
+    int ItemNodesAtMost() const override { return 5; }
 
 protected:
     bool ReadItem(pugi::xml_node ANode, std::unique_ptr<TTmaxItem> &AItem, bool AIsClient,
                   const QString &AGUID, const QString &ADataPath) override;
-    bool WriteItem(TXmlOut ANode, TTmaxItem &AItem, const QString &ADataPath) override;
+    bool WriteItem(TXmlOut ANode, const TTmaxItem &AItem) const override;
     // "region;settlement;temperature".
-    bool ParseItemLine(TTmaxItem &AItem, const QString &ALine, const QString &ADataPath) override;
+    bool ParseItemLine(TTmaxItem &AItem, const QString &ALine, const QString &ADataPath,
+                       QStringList &AWarnings) const override;
 };

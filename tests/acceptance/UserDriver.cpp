@@ -505,6 +505,11 @@ bool MenuCommand(const QStringList &APath)
     for (QAction *a : bar->actions())
         if (a->isVisible() && Plain(a->text()) == APath.front())
             top = a;
+    // A command of its own on the bar ("Параметры") is clicked there.
+    if (top && top->isEnabled() && !top->menu() && APath.size() == 1) {
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(top).center());
+        return true;
+    }
     if (!top || !top->isEnabled() || !top->menu()) {
         ADD_FAILURE() << StepText() << ": в строке меню нет доступного меню «" << APath.front().toStdString()
                       << "»";

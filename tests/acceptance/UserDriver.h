@@ -95,8 +95,9 @@ QMainWindow *MainWindow();
 QTreeWidget *Tree();
 QWidget *Viewer();
 
-// A command of the menu bar by its visible path ("Файл", "Сохранить как..."): the menus are opened
-// and the entry clicked as a user does. Fails (returns false) when a level is missing or disabled.
+// A command of the menu bar by its visible path ("Файл", "Сохранить как..."; a command standing on
+// the bar itself by its caption alone): the menus are opened and the entry clicked as a user does.
+// Fails (returns false) when a level is missing or disabled.
 bool MenuCommand(const QStringList &APath);
 // A tool button of a visible tool bar by the object name of its command; false when not there or
 // disabled.

@@ -3,10 +3,13 @@
 // fire calculation, the flow calculation, the summary report and the small moves inside dialogs.
 // They live in test_UserWalks.cpp.
 #include "acceptance/UserDriver.h"
+#include "base/u_DateTime.h"
+#include "base/u_GlobalState.h"
 #include "base/ui/u_WindowPrompts.h"
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -19,6 +22,11 @@ void ScaleByTwoClicks();
 // The top left corner of the drawn rooms as the plan shows them, looked for every AStep pixels;
 // (-1, -1) when none.
 QPoint FindRoomsCorner(int AStep = 2);
+// The bytes of the part of the saved project AProject whose name ends in AName; a failure when it
+// has none.
+QByteArray SavedPart(const QString &AProject, const QString &AName);
+// The description of the saved project AProject, without the line of the save's own time.
+QByteArray SavedDescription(const QString &AProject);
 // A point of the plan given as it was when the rooms were drawn, where the user sees it now.
 QPoint OnPlan(QPoint ADrawn);
 // The two rooms of the plan (a rectangle and, right of it, a pentagon), the door between them and
@@ -60,6 +68,11 @@ bool OpenTabWith(QWidget *AWindow, const QString &AText);
 void ClickRadio(QWidget *AWindow, const QString &ACaption);
 // The check box captioned ACaption set to AOn by a click when it differs.
 void Tick(QWidget *AWindow, const QString &ACaption, bool AOn);
+// The autosave at a one-minute interval, set in «Параметры программы» as the user sets it.
+void AutoSaveEveryMinute();
+// The clock a minute and a second on from the last such step, as after the user waited that long;
+// the autosave looks at it every second.
+void AMinuteLater();
 // A file of the user's documents folder.
 QString DocumentsFile(const QString &AName);
 // The flow calculation of the scenario, saved; the total evacuation time the program shows.
@@ -96,4 +109,21 @@ protected:
         Acceptance::MainWindow()->resize(1280, 900);
         Acceptance::Settle(100);
     }
+};
+
+// A walk that sets the autosave and moves the clock: both as the walks after it expect them.
+class TAutoSaveWalk : public TUserWalk {
+protected:
+    void SetUp() override
+    {
+        TUserWalk::SetUp();
+        FAutoSave = GlobalState().AutoSave();
+    }
+    void TearDown() override
+    {
+        SetNowProvider(nullptr);
+        GlobalState().SetAutoSave(FAutoSave);
+        TUserWalk::TearDown();
+    }
+    TAutoSaveParams FAutoSave;
 };

@@ -3,12 +3,13 @@
 // each state is saved and the saved description compared.
 #include "acceptance/UserDriver.h"
 #include "acceptance/WalkSteps.h"
-#include "base/ZipArchive.h"
 #include "plan/u_GraphicXQ.h"
 #include "project/u_FireModel_Scenario.h"
 
 #include <QTemporaryDir>
 
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QTest>
 #include <QWidget>
@@ -20,24 +21,6 @@ using namespace WalkSteps;
 
 // Named, not anonymous: the walks are built in unity batches.
 namespace PlanEditWalks {
-
-// The description of the saved project, without the line of the save's own time.
-QByteArray SavedDescription(const QString &AProject)
-{
-    QString reason;
-    auto zip = TZipArchive::TryOpen(AProject, TZipArchive::TMode::Read, reason);
-    EXPECT_NE(zip, nullptr) << reason.toStdString();
-    if (!zip)
-        return QByteArray();
-    for (const TZipEntry &entry : zip->Entries())
-        if (entry.Name.endsWith(QStringLiteral("fireModel.xml"))) {
-            QList<QByteArray> lines = zip->Read(entry).split('\n');
-            lines.removeIf([](const QByteArray &ALine) { return ALine.contains("<AboutThisFile "); });
-            return lines.join('\n');
-        }
-    ADD_FAILURE() << "в проекте нет fireModel.xml";
-    return QByteArray();
-}
 
 // The first line in which two descriptions differ.
 std::string FirstDifference(const QByteArray &AExpected, const QByteArray &AActual)
@@ -113,6 +96,49 @@ void WriteRoomsProject(const QString &AFile)
     project.SaveToFile(AFile);
 }
 
+// The rooms project written as AFile, opened in place of the one open and shown on the fire plan:
+// where its first room's corner is seen and the description a save of it writes.
+void OpenRoomsProject(const QString &AFile, QPoint &ACorner, QByteArray &ASaved)
+{
+    WriteRoomsProject(AFile);
+    NewProject();
+    Step(QStringLiteral("открыть проект с десятью помещениями"), [&] {
+        Answer(QStringLiteral("Откр"), FileName(AFile));
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Открыть")}));
+        Settle(200);
+        ASSERT_TRUE(ToolButton(QStringLiteral("act_ViewOvindra")));
+        Settle(100);
+        ACorner = FindRoomsCorner(1);
+        ASSERT_GE(ACorner.x(), 0) << "помещения не видны на плане";
+        ASaved = SaveAndRead(AFile);
+        ASSERT_EQ(ASaved.count("<Room "), RowRooms * Rows);
+    });
+}
+
+// The rooms and doors of the plan whose first room begins at ACorner taken in a frame drawn over
+// the free space around them.
+void FrameRooms(QPoint ACorner)
+{
+    DragOnPlan(ACorner - QPoint(40, 40), ACorner + QPoint(RowRooms * 120 + 40, Rows * 90 + 40));
+}
+
+// Ctrl+Z and Ctrl+Shift+Z twice: after each undo the saved plan is ABefore, after each redo AAfter.
+void UndoRedoTwice(const QString &AFile, const QByteArray &ABefore, const QByteArray &AAfter)
+{
+    for (int round = 1; round <= 2; ++round) {
+        Step(QStringLiteral("Ctrl+Z, раз %1").arg(round), [&] {
+            KeysOnPlan(Qt::Key_Z, Qt::ControlModifier);
+            const QByteArray undone = SaveAndRead(AFile);
+            EXPECT_TRUE(undone == ABefore) << FirstDifference(ABefore, undone);
+        });
+        Step(QStringLiteral("Ctrl+Shift+Z, раз %1").arg(round), [&] {
+            KeysOnPlan(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            const QByteArray redone = SaveAndRead(AFile);
+            EXPECT_TRUE(redone == AAfter) << FirstDifference(AAfter, redone);
+        });
+    }
+}
+
 } // namespace PlanEditWalks
 
 class TPlanEditWalk : public TUserWalk {};
@@ -125,41 +151,53 @@ TEST_F(TPlanEditWalk, FramedRoomsDraggedUndoneAndRedoneAreSavedAsTheDragLeftThem
     using namespace PlanEditWalks;
     CurrentWalk() = QStringLiteral("перемещение помещений с дверями, отмена и возврат");
     const QString file = DocumentsFile(QStringLiteral("Перемещение.fmt"));
-    WriteRoomsProject(file);
-    NewProject();
     QByteArray before;
     QPoint corner;
-    Step(QStringLiteral("открыть проект с десятью помещениями"), [&] {
-        Answer(QStringLiteral("Откр"), FileName(file));
-        ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Открыть")}));
-        Settle(200);
-        ASSERT_TRUE(ToolButton(QStringLiteral("act_ViewOvindra")));
-        Settle(100);
-        corner = FindRoomsCorner(1);
-        ASSERT_GE(corner.x(), 0) << "помещения не видны на плане";
-        before = SaveAndRead(file);
-        ASSERT_EQ(before.count("<Room "), RowRooms * Rows);
-    });
+    OpenRoomsProject(file, corner, before);
     QByteArray moved;
     Step(QStringLiteral("рамка вокруг помещений, перетаскивание"), [&] {
-        // The plan's first room begins at the corner found; the frame is drawn over free space
-        // around all of them, the drag starts in the first room away from its name.
-        DragOnPlan(corner - QPoint(40, 40), corner + QPoint(RowRooms * 120 + 40, Rows * 90 + 40));
+        // The drag starts in the first room away from its name.
+        FrameRooms(corner);
         DragOnPlan(corner + QPoint(20, 65), corner + QPoint(60, 185));
         moved = SaveAndRead(file);
         ASSERT_NE(moved, before) << "перетаскивание ничего не изменило";
         EXPECT_EQ(moved.count("<Room "), RowRooms * Rows);
     });
-    for (int round = 1; round <= 2; ++round) {
-        Step(QStringLiteral("Ctrl+Z, раз %1").arg(round), [&] {
-            KeysOnPlan(Qt::Key_Z, Qt::ControlModifier);
-            const QByteArray undone = SaveAndRead(file);
-            EXPECT_TRUE(undone == before) << FirstDifference(before, undone);
+    UndoRedoTwice(file, before, moved);
+}
+
+// The same rooms and doors framed, the doors' width typed once for all of them in «Свойства» from
+// the plan's popup menu: each door is rebuilt to the new width. Undone and redone twice, the saved
+// plan is the one before and the one the edit made, every door rebuilt.
+TEST_F(TPlanEditWalk, DoorsWidenedTogetherUndoneAndRedoneAreSavedAsTheEditLeftThem)
+{
+    using namespace PlanEditWalks;
+    CurrentWalk() = QStringLiteral("ширина всех дверей, отмена и возврат");
+    const QString file = DocumentsFile(QStringLiteral("Двери.fmt"));
+    QByteArray before;
+    QPoint corner;
+    OpenRoomsProject(file, corner, before);
+    QByteArray widened;
+    Step(QStringLiteral("рамка вокруг помещений, «Свойства» двери: ширина 1,4 м"), [&] {
+        FrameRooms(corner);
+        Answer(QStringLiteral("Свойства проемов"), [](TForm &f) {
+            // A row of the form: its box applies it, its field lies below the box.
+            QCheckBox *apply = nullptr;
+            for (QCheckBox *box : f.Widget()->findChildren<QCheckBox *>())
+                if (box->isVisible() && Plain(box->text()) == QStringLiteral("Ширина, м:"))
+                    apply = box;
+            ASSERT_NE(apply, nullptr) << f.Text().toStdString();
+            QTest::mouseClick(apply, Qt::LeftButton, Qt::NoModifier, QPoint(6, apply->height() / 2));
+            ASSERT_TRUE(apply->isChecked());
+            f.TypeInto(apply->parentWidget()->findChild<QLineEdit *>(), QStringLiteral("1,4"));
+            f.Press(QStringLiteral("ОК"));
         });
-        Step(QStringLiteral("Ctrl+Shift+Z, раз %1").arg(round), [&] {
-            KeysOnPlan(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-            const QByteArray redone = SaveAndRead(file);
-            EXPECT_TRUE(redone == moved) << FirstDifference(moved, redone);
-        });
-    }
+        // The first room's door, in its right wall.
+        ASSERT_TRUE(ContextMenuEntry(PlanArea(), corner + QPoint(110, 35), QStringLiteral("Свойства")));
+        Settle(100);
+        widened = SaveAndRead(file);
+        ASSERT_NE(widened, before) << "ширина дверей не изменилась";
+        EXPECT_EQ(widened.count("Width=\"1.4\""), RowRooms * Rows) << "не все двери получили ширину";
+    });
+    UndoRedoTwice(file, before, widened);
 }

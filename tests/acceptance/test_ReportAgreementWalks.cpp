@@ -4,7 +4,6 @@
 // report's risk derivation prints after a switch from Ф5.1 to Ф3 is the one the window shows.
 #include "acceptance/UserDriver.h"
 #include "acceptance/WalkSteps.h"
-#include "base/ZipArchive.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -39,21 +38,6 @@ void RaNameRoom(QPoint AAt, const QString &AName)
     });
     DoubleClick(PlanArea(), AAt);
     Settle(100);
-}
-
-// The description of the models in the saved project.
-QString RaSavedProjectText(const QString &AProject)
-{
-    QString reason;
-    auto zip = TZipArchive::TryOpen(AProject, TZipArchive::TMode::Read, reason);
-    EXPECT_NE(zip, nullptr) << reason.toStdString();
-    if (!zip)
-        return QString();
-    for (const TZipEntry &entry : zip->Entries())
-        if (entry.Name.endsWith(QStringLiteral("fireModel.xml")))
-            return QString::fromUtf8(zip->Read(entry));
-    ADD_FAILURE() << "в проекте нет fireModel.xml";
-    return QString();
 }
 
 // Every template field a reader of the DOCX still sees.
@@ -103,7 +87,7 @@ TEST_F(TReportAgreementWalk, AStoredRunOfAUnionIsAcceptedAfterTheProjectIsOpened
 
     SaveCloseReopen(file, QStringLiteral("Цех"));
     Step(QStringLiteral("сохраненный проект хранит объединение"), [&] {
-        const QString xml = RaSavedProjectText(file);
+        const QString xml = QString::fromUtf8(SavedPart(file, QStringLiteral("fireModel.xml")));
         EXPECT_EQ(xml.count(QStringLiteral("<RoomUnion ")), 1)
             << xml.mid(xml.indexOf(QStringLiteral("RoomUnion")) - 100, 600).toStdString();
     });

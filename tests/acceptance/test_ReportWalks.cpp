@@ -3,7 +3,6 @@
 // what the saved file holds), and a risk that rests on nothing is never certified in the report.
 #include "acceptance/UserDriver.h"
 #include "acceptance/WalkSteps.h"
-#include "base/ZipArchive.h"
 #include "base/ui/u_WindowPrompts.h"
 
 #include <QAbstractButton>
@@ -75,20 +74,10 @@ QString ChosenClass(QWidget *AWindow)
 // The value of the element ATag of the assessment file in the saved project ("" when absent).
 QString SavedAssessmentValue(const QString &AProject, const QString &ATag)
 {
-    QString reason;
-    auto zip = TZipArchive::TryOpen(AProject, TZipArchive::TMode::Read, reason);
-    EXPECT_NE(zip, nullptr) << reason.toStdString();
-    if (!zip)
-        return QString();
-    for (const TZipEntry &entry : zip->Entries())
-        if (entry.Name.endsWith(QStringLiteral("Report.cmrep"))) {
-            const QString xml = QString::fromUtf8(zip->Read(entry));
-            const QRegularExpressionMatch m =
-                QRegularExpression(QStringLiteral("<%1>([^<]*)</%1>").arg(ATag)).match(xml);
-            return m.hasMatch() ? m.captured(1) : QString();
-        }
-    ADD_FAILURE() << "в проекте нет файла Report.cmrep";
-    return QString();
+    const QString xml = QString::fromUtf8(SavedPart(AProject, QStringLiteral("Report.cmrep")));
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("<%1>([^<]*)</%1>").arg(ATag)).match(xml);
+    return m.hasMatch() ? m.captured(1) : QString();
 }
 
 } // namespace

@@ -62,6 +62,27 @@ QPoint FindRoomsCorner(int AStep)
     return best;
 }
 
+QByteArray SavedPart(const QString &AProject, const QString &AName)
+{
+    QString reason;
+    auto zip = TZipArchive::TryOpen(AProject, TZipArchive::TMode::Read, reason);
+    EXPECT_NE(zip, nullptr) << reason.toStdString();
+    if (!zip)
+        return QByteArray();
+    for (const TZipEntry &entry : zip->Entries())
+        if (entry.Name.endsWith(AName))
+            return zip->Read(entry);
+    ADD_FAILURE() << "в проекте нет " << AName.toStdString();
+    return QByteArray();
+}
+
+QByteArray SavedDescription(const QString &AProject)
+{
+    QList<QByteArray> lines = SavedPart(AProject, QStringLiteral("fireModel.xml")).split('\n');
+    lines.removeIf([](const QByteArray &ALine) { return ALine.contains("<AboutThisFile "); });
+    return lines.join('\n');
+}
+
 // A point of the plan given as it was when the rooms were drawn, where the user sees it now.
 QPoint OnPlan(QPoint ADrawn)
 {
@@ -84,6 +105,27 @@ void LocateRooms()
 void Answer(const QString &AMatch, TAnswer AAnswer)
 {
     TModalScript::Instance().Expect(AMatch, std::move(AAnswer));
+}
+
+void AutoSaveEveryMinute()
+{
+    Answer(QStringLiteral("Параметры программы"), [](TForm &f) {
+        Tick(f.Widget(), QStringLiteral("Включить автосохранение"), true);
+        f.Type(QStringLiteral("Интервал в минутах:"), QStringLiteral("1"));
+        f.Press(QStringLiteral("Принять"));
+    });
+    ASSERT_TRUE(MenuCommand({QStringLiteral("Параметры")}));
+    EXPECT_EQ(GlobalState().AutoSave().Interval, 1);
+}
+
+void AMinuteLater()
+{
+    static qint64 later = 0;
+    later += 61;
+    const qint64 seconds = later;
+    SetNowProvider(
+        [seconds] { return DateTimeFromQDateTime(QDateTime::currentDateTime().addSecs(seconds)); });
+    Settle(1500);
 }
 
 // A click on the tab captioned ATab of any tab widget of the window.

@@ -4,6 +4,7 @@
 #include "base/u_BackgroundRun.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
@@ -11,6 +12,8 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -247,8 +250,125 @@ TEST(TBackgroundRun, CallsOnTheGuiThreadAreWaitedForOrDroppedWhenTheRunGoes)
     EXPECT_EQ(result.load(), 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(calls, 0);
+    // The run goes while the call is being made (from the call's own event loop, as under a
+    // question): the job is let go, and nothing of the run is touched once the call returns.
+    {
+        auto run = std::make_unique<TBackgroundRun>();
+        std::atomic<int> madeWhileGoing{-1};
+        run->Start(
+            [&](TRunControl &AControl) { madeWhileGoing = AControl.RunOnGui([&] { run.reset(); }) ? 1 : 0; });
+        QDeadlineTimer deadline(30000);
+        while (run && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_EQ(run, nullptr);
+        EXPECT_EQ(madeWhileGoing.load(), 0);
+    }
     // A control without a run has no GUI side.
     TRunControl alone;
     EXPECT_FALSE(alone.RunOnGui([&] { ++calls; }));
     EXPECT_EQ(calls, 0);
+}
+
+// The handlers read plain fields the job wrote: the progress handler what was written before the
+// report it shows, a call on the GUI thread what was written before it (and the job what the call
+// wrote), the hand-over and Finished everything. Under scripts/tsan.sh a read the run does not
+// order after its write is a report; here the values are checked.
+TEST(TBackgroundRun, HandlersSeeEverythingTheJobWroteBeforeThem)
+{
+    constexpr int Cells = 300;
+    std::vector<int> cells(Cells, -1);
+    QString note;
+    int fromGui = 0;
+    int seenByJob = 0;
+    const auto whole = [&] {
+        for (int i = 0; i < Cells; ++i)
+            if (cells[size_t(i)] != i * i)
+                return false;
+        return true;
+    };
+    TBackgroundRun run;
+    int notices = 0;
+    int badNotices = 0;
+    QObject::connect(&run, &TBackgroundRun::ProgressChanged, [&] {
+        ++notices;
+        const int written = run.Progress().Iteration;
+        for (int i = 0; i < written; ++i)
+            if (cells[size_t(i)] != i * i) {
+                ++badNotices;
+                break;
+            }
+    });
+    bool callSaw = false;
+    bool handOverSaw = false;
+    bool finishedSaw = false;
+    QObject::connect(&run, &TBackgroundRun::Finished, [&] {
+        finishedSaw = whole() && note == QStringLiteral("все клетки, ответ 7") && seenByJob == 7;
+    });
+    run.Start(
+        [&](TRunControl &AControl) {
+            for (int i = 0; i < Cells; ++i) {
+                cells[size_t(i)] = i * i;
+                AControl.ReportProgress(Step(i + 1));
+                if (i % 50 == 0)
+                    QThread::msleep(1); // lets the GUI thread read some notices meanwhile
+            }
+            note = QStringLiteral("все клетки");
+            AControl.RunOnGui([&] {
+                callSaw = whole() && note == QStringLiteral("все клетки");
+                fromGui = 7;
+            });
+            seenByJob = fromGui;
+            note += QStringLiteral(", ответ %1").arg(seenByJob);
+        },
+        [&] { handOverSaw = whole() && note == QStringLiteral("все клетки, ответ 7") && seenByJob == 7; });
+    EXPECT_TRUE(WaitFinished(run).Success);
+    EXPECT_GT(notices, 0);
+    EXPECT_EQ(badNotices, 0);
+    EXPECT_TRUE(callSaw);
+    EXPECT_TRUE(handOverSaw);
+    EXPECT_TRUE(finishedSaw);
+}
+
+// Runs at once end each with their own outcome, however their ends fall: here both workers are
+// done before the GUI thread takes either notice.
+TEST(TBackgroundRun, RunsAtOnceEndEachWithTheirOwnOutcome)
+{
+    std::atomic<bool> firstDone{false};
+    std::atomic<bool> secondDone{false};
+    TBackgroundRun first;
+    TBackgroundRun second;
+    TFinish one;
+    TFinish two;
+    for (auto [run, finish] : {std::pair{&first, &one}, std::pair{&second, &two}})
+        QObject::connect(run, &TBackgroundRun::Finished, [finish](bool ASuccess, const QString &AError) {
+            ++finish->Count;
+            finish->Success = ASuccess;
+            finish->Error = AError;
+        });
+    int handed = 0;
+    first.Start([&](TRunControl &) {
+        firstDone = true;
+        throw EQvError(QStringLiteral("Первый не сошелся"));
+    });
+    second.Start<int>(
+        [&](TRunControl &) {
+            while (!firstDone)
+                QThread::msleep(1);
+            secondDone = true;
+            return 2;
+        },
+        [&](int &&AValue) { handed = AValue; });
+    while (!secondDone)
+        QThread::msleep(1);
+    QThread::msleep(20); // both workers have passed their ends
+    WaitFinished(first);
+    WaitFinished(second);
+    EXPECT_EQ(one.Count, 1);
+    EXPECT_FALSE(one.Success);
+    EXPECT_EQ(one.Error, QStringLiteral("Первый не сошелся"));
+    EXPECT_FALSE(first.WasStopped());
+    EXPECT_EQ(two.Count, 1);
+    EXPECT_TRUE(two.Success);
+    EXPECT_TRUE(two.Error.isEmpty());
+    EXPECT_EQ(handed, 2);
 }

@@ -48,3 +48,17 @@ TEST(Cp1251, CodeTableAgreesWithTheLookup)
         EXPECT_EQ(int(table[Cp1251ToStr(QByteArray(1, char(i))).at(0).unicode()]), i) << i;
     EXPECT_GE(found, 255); // all but the code the converter leaves undefined, if any
 }
+
+// The size a code-page text takes as UTF-8 is counted as the conversion makes it, for every code.
+TEST(Cp1251, Utf8SizeIsThatOfTheConvertedText)
+{
+    QByteArray all(256, '\0');
+    for (int i = 0; i < 256; ++i)
+        all[i] = char(i);
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ(Cp1251Utf8Size(all.mid(i, 1)), Cp1251ToStr(all.mid(i, 1)).toUtf8().size()) << i;
+    EXPECT_EQ(Cp1251Utf8Size(all), Cp1251ToStr(all).toUtf8().size());
+    // A letter in two bytes, the numero sign in three.
+    EXPECT_EQ(Cp1251Utf8Size("\xc6\xb9x"), 2 + 3 + 1);
+    EXPECT_EQ(Cp1251Utf8Size(QByteArray()), 0);
+}

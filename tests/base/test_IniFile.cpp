@@ -3,8 +3,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -152,4 +155,44 @@ TEST_F(TIniFileTest, WriteIntoMissingFolderReportsFailure)
     TIniFile ini(dir.filePath(QStringLiteral("no/such/s.ini")));
     EXPECT_FALSE(ini.WriteString("A", "x", "1"));
     EXPECT_EQ(ini.ReadString("A", "x", "def"), "def");
+}
+
+// The file is written within the size its reader reads: a write that reaches the bound is read back,
+// one that would pass it is refused and the file stays; a file past the bound (or no file at all)
+// is not read and never written over.
+TEST_F(TIniFileTest, WritesAndReadsUpToItsBoundAndNeverPast)
+{
+    TIniFile ini(name);
+    // "[A]\n" and "k=" + value + "\n": the value that makes the file exactly the bound.
+    const qint64 frame = 4 + 3;
+    const QString atBound(int(TIniFile::MaxFileBytes - frame), QLatin1Char('v'));
+    ASSERT_TRUE(ini.WriteString("A", "k", atBound));
+    EXPECT_EQ(QFileInfo(name).size(), TIniFile::MaxFileBytes);
+    EXPECT_EQ(TIniFile(name).ReadString("A", "k", "def"), atBound);
+
+    const QByteArray written = ReadTestFile(name);
+    EXPECT_FALSE(ini.WriteString("A", "k", atBound + QLatin1Char('v')));
+    EXPECT_EQ(ReadTestFile(name), written);
+    // The refused value is not kept either: the next read is the file's.
+    EXPECT_EQ(ini.ReadString("A", "k", "def"), atBound);
+
+    // A file one byte past the bound reads as empty and is kept byte for byte.
+    const QByteArray past = "[A]\nk=" + QByteArray(int(TIniFile::MaxFileBytes - frame + 1), 'v') + "\n";
+    WriteTestFile(name, past);
+    TIniFile other(name);
+    EXPECT_EQ(other.ReadString("A", "k", "def"), "def");
+    EXPECT_FALSE(other.WriteString("A", "x", "1"));
+    other.BeginUpdate();
+    other.WriteString("B", "y", "2");
+    EXPECT_FALSE(other.EndUpdate());
+    EXPECT_EQ(ReadTestFile(name), past);
+}
+
+TEST_F(TIniFileTest, APipeInPlaceOfTheFileIsNeitherReadNorWritten)
+{
+    ASSERT_EQ(mkfifo(QFile::encodeName(name).constData(), 0600), 0);
+    TIniFile ini(name);
+    EXPECT_EQ(ini.ReadString("A", "k", "def"), "def"); // at once, without waiting for a writer
+    EXPECT_FALSE(ini.WriteString("A", "k", "1"));
+    EXPECT_TRUE(QFileInfo(name).isFile() == false && QFileInfo(name).exists());
 }

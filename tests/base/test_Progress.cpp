@@ -6,6 +6,7 @@
 #include "common/WindowPromptsScope.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
@@ -18,6 +19,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -302,4 +304,66 @@ TEST(Tf_progress, WindowOfAnEndedRunGoesOnlyOnceItsQuestionIsAnswered)
     QPointer<Tf_progress> form = owned.get();
     Tf_progress::Dispose(std::move(owned));
     EXPECT_EQ(form, nullptr);
+}
+
+// A second close while the stop question is up («Закрыть», Esc, the window closed again or a close
+// event sent to it) asks nothing more: the one question stays, and its answer decides. (Qt itself
+// passes over close() of a window whose close is under way; a close event sent to the window
+// reaches it, and the window's own guard answers it.)
+TEST(Tf_progress, ASecondCloseWhileTheQuestionIsUpAsksNothingMore)
+{
+    const TWindowPromptsScope prompts;
+    struct TSecondClose {
+        const char *Name;
+        std::function<void(Tf_progress &)> Close;
+    };
+    const TSecondClose seconds[] = {
+        {"«Закрыть»", [](Tf_progress &AForm) { AForm.Button1->click(); }},
+        {"Esc",
+         [](Tf_progress &AForm) {
+             QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QCoreApplication::sendEvent(AForm.focusWidget() ? AForm.focusWidget() : &AForm, &press);
+         }},
+        {"closed again", [](Tf_progress &AForm) { AForm.close(); }},
+        {"a close event sent to it",
+         [](Tf_progress &AForm) {
+             QCloseEvent close;
+             QCoreApplication::sendEvent(&AForm, &close);
+         }},
+    };
+    for (const TSecondClose &second : seconds)
+        for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+            SCOPED_TRACE(std::string(second.Name) + (answer == QMessageBox::Yes ? ", Да" : ", Нет"));
+            Tf_progress form;
+            TBackgroundRun run;
+            form.Follow(run);
+            form.show();
+            // Every question box seen; the first is answered once the second close has come.
+            QList<QPointer<QMessageBox>> asked;
+            bool secondDone = false;
+            QTimer answering;
+            QObject::connect(&answering, &QTimer::timeout, [&] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                if (box == nullptr)
+                    return;
+                if (!asked.contains(box))
+                    asked << box;
+                if (box != asked.first()) {
+                    box->button(QMessageBox::No)->click();
+                } else if (!secondDone) {
+                    secondDone = true;
+                    // Away from this timer's own call, which a second question would hold.
+                    QTimer::singleShot(0, &form, [&] { second.Close(form); });
+                } else {
+                    box->button(answer)->click();
+                }
+            });
+            answering.start(5);
+            form.Button1->click();
+            answering.stop();
+            EXPECT_TRUE(secondDone);
+            EXPECT_EQ(asked.size(), 1) << "questions asked";
+            EXPECT_EQ(form.isVisible(), answer == QMessageBox::No);
+            EXPECT_EQ(run.StopRequested(), answer == QMessageBox::Yes);
+        }
 }

@@ -425,7 +425,6 @@ const std::vector<TAllowedPlace> &WholeReadPlaces()
         {QStringLiteral("draft/ui/u_DraftPainter.cpp"), QString(), "an icon installed beside the program"},
         {QStringLiteral("report/u_LibreOffice.cpp"), QString(),
          "the text LibreOffice wrote into the program's private temporary folder"},
-        {QStringLiteral("base/u_IniFile.cpp"), QString(), "the program's own settings file"},
         {QStringLiteral("base/u_YV_GrTempFiles.cpp"), QString(), "the program's own list of temporary files"},
         {QStringLiteral("base/StreamUtils.cpp"), QString(), "a device the caller holds, encoded as it is"},
         {QStringLiteral("shell/UpdateUtils.cpp"), QString(),
@@ -452,7 +451,7 @@ TEST(FileReadPlaces, EveryWholeReadOutsideItsPlaceIsNamed)
     write(QStringLiteral("plan/old.cpp"), "QFile f(n);\nf.open(QIODevice::ReadOnly);\nParse(f.readAll());\n");
     write(QStringLiteral("risk/x.cpp"), "const QByteArray b = file.readAll ();\n");
     // The listed places, comments and names that only look alike.
-    write(QStringLiteral("base/u_IniFile.cpp"), "bytes = f.readAll();\n");
+    write(QStringLiteral("base/u_YV_GrTempFiles.cpp"), "bytes = f.readAll();\n");
     write(QStringLiteral("base/FileUtils.cpp"),
           "// never readAll() here\nReadAllWithin(f);\nint readAllCount;\n");
 

@@ -33,7 +33,7 @@ TEST(XmlSaveDocument, WritesUtf8WithDeclarationAndTabIndentation)
     XmlInitDocument(doc);
     XmlWriteText(doc.append_child("FireModel").append_child("A"), "Name", QStringLiteral("Этаж"));
     const QString name = dir.filePath(QStringLiteral("fireModel.xml"));
-    XmlSaveDocument(doc, name);
+    XmlSaveDocument(doc, name, XmlDefaultLimits());
     QFile file(name);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();

@@ -1,19 +1,21 @@
 #pragma once
-// A second process that holds a lock file the way a running copy of the program holds the lock of
-// its project folder, until it is killed; killed, it leaves the file behind with its process
-// number, as a copy of the program that was killed leaves it.
+// A second process that holds something the way another running copy of the program holds it,
+// until it is killed; killed, it leaves behind what a copy of the program that was killed leaves.
 #include <QLockFile>
 #include <QString>
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-class TLockHolder {
+class TForkedHolder {
 public:
-    explicit TLockHolder(const QString &ALockFile)
+    // AHold runs in the child, which then waits to be killed; what AHold takes must outlive it
+    // (the child never returns from it). Locked() tells what AHold answered.
+    explicit TForkedHolder(const std::function<bool()> &AHold)
     {
         int ready[2];
         if (::pipe(ready) != 0)
@@ -22,9 +24,7 @@ public:
         FPid = ::fork();
         if (FPid == 0) {
             ::close(ready[0]);
-            QLockFile lock(ALockFile);
-            lock.setStaleLockTime(0);
-            const char taken = lock.tryLock(0) ? '1' : '0';
+            const char taken = AHold() ? '1' : '0';
             (void)!::write(ready[1], &taken, 1);
             for (;;)
                 ::pause();
@@ -35,14 +35,14 @@ public:
             FLocked = taken == '1';
         ::close(ready[0]);
     }
-    ~TLockHolder() { Kill(); }
-    TLockHolder(const TLockHolder &) = delete;
-    TLockHolder &operator=(const TLockHolder &) = delete;
+    ~TForkedHolder() { Kill(); }
+    TForkedHolder(const TForkedHolder &) = delete;
+    TForkedHolder &operator=(const TForkedHolder &) = delete;
 
-    // True when the process took the lock.
+    // True when the process took what it holds.
     bool Locked() const { return FLocked; }
     pid_t Pid() const { return FPid; }
-    // Kills the process as a power cut would stop it; the lock file stays.
+    // Kills the process as a power cut would stop it.
     void Kill()
     {
         if (FPid <= 0)
@@ -55,4 +55,18 @@ public:
 private:
     pid_t FPid = -1;
     bool FLocked = false;
+};
+
+// Holds a lock file the way a running copy of the program holds the lock of its project folder;
+// killed, it leaves the file behind with its process number.
+class TLockHolder : public TForkedHolder {
+public:
+    explicit TLockHolder(const QString &ALockFile)
+        : TForkedHolder([ALockFile] {
+              auto *lock = new QLockFile(ALockFile); // held until the process is killed
+              lock->setStaleLockTime(0);
+              return lock->tryLock(0);
+          })
+    {
+    }
 };

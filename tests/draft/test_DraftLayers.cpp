@@ -298,6 +298,39 @@ TEST_F(DraftLayerSets, ASetReadsBackAsSaved)
     EXPECT_EQ(read.Count(), 6);
 }
 
+// A set is written within what its reader reads: at the bound it reads back, one byte past it and
+// a layer whose text would break its line are refused, the old file kept.
+TEST_F(DraftLayerSets, ASetIsWrittenUpToItsReadersBoundAndNeverPast)
+{
+    const QString file = Path(QStringLiteral("sets/bound.dml"));
+    TDraftLayerList list;
+    TDraftLayer *layer = list.AddLayer(TDraftItemType::itNone);
+    layer->Visible = true;
+    // "<kind>=1," + name + "\r\n" in code page 1251, one byte a letter.
+    const auto lineBytes = [&] {
+        return qint64(QString::number(int(layer->ItemType())).size() + 1 + layer->ToString().size() + 2);
+    };
+    layer->Name = QString(int(TDraftLayerList::MaxFileBytes - lineBytes()), QLatin1Char('a'));
+    ASSERT_EQ(lineBytes(), TDraftLayerList::MaxFileBytes);
+    QString reason;
+    ASSERT_TRUE(list.SaveToFile(file, &reason)) << reason.toStdString();
+    EXPECT_EQ(FileBytes(file).size(), TDraftLayerList::MaxFileBytes);
+    TDraftLayerList read;
+    ASSERT_TRUE(read.LoadFromFile(file, false));
+    ASSERT_EQ(read.Count(), 1);
+    EXPECT_EQ(read.Items(0)->Name, layer->Name);
+
+    const QByteArray saved = FileBytes(file);
+    layer->Name += QLatin1Char('a');
+    EXPECT_FALSE(list.SaveToFile(file, &reason));
+    EXPECT_EQ(reason,
+              QStringLiteral("набор слоев занял бы 1025 КБ, а программа читает набор не больше 1024 КБ"));
+    layer->Name = QStringLiteral("две\nстроки");
+    EXPECT_FALSE(list.SaveToFile(file, &reason));
+    EXPECT_EQ(reason, QStringLiteral("текст слоя «две\nстроки» содержит перевод строки"));
+    EXPECT_EQ(FileBytes(file), saved);
+}
+
 TEST_F(DraftLayerSets, LinesAreReadLenientlyAndInEitherEncoding)
 {
     const QString file = Path(QStringLiteral("hand.dml"));

@@ -72,5 +72,11 @@ struct TReopenedRun {
     }
 
     TFireModel *Scenario() const { return Reopened->GetModel(1); }
-    QString ResultFile() const { return Reopened->GetXqResultFileName(Scenario()); }
+    // Unpacked from the package, as every reader of a stored run has it first.
+    QString ResultFile() const
+    {
+        const QString file = Reopened->GetXqResultFileName(Scenario());
+        EXPECT_EQ(Reopened->FetchResultFile(file), QString());
+        return file;
+    }
 };

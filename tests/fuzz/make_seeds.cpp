@@ -24,6 +24,7 @@
 #include "plan/u_GraphicCopy.h"
 #include "plan/u_YV_PipeLine.h"
 #include "project/SampleFloor.h"
+#include "project/u_AttachList.h"
 #include "project/u_FireModelFile.h"
 #include "project/u_FireModelXml.h"
 #include "project/u_FireModel_Scenario.h"
@@ -287,6 +288,26 @@ void ProjectSeeds(const QString &ATemp)
         zip.Commit();
     }
     WriteSeed("fmt", QStringLiteral("unknown_floor_elements.fmt"), FileBytes(unknown));
+
+    // One attached file named 10,000 times in the list.
+    const QString attached = ATemp + QStringLiteral("/attached.bin");
+    {
+        QFile file(attached);
+        if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(1 << 20, 'a')) != (1 << 20))
+            throw EQvError(QStringLiteral("Не удалось записать вложение"));
+    }
+    TFMScenario listed(nullptr, ATemp);
+    listed.New();
+    const TAttachItem *first = listed.AttachList()->AddFromFile(attached);
+    if (first == nullptr)
+        throw EQvError(QStringLiteral("Вложение не добавлено"));
+    for (int i = 1; i < 10'000; ++i) {
+        auto item = std::make_unique<TAttachItem>();
+        item->SetName(first->Name());
+        item->SetFileName(first->FileName());
+        listed.AttachList()->Add(std::move(item));
+    }
+    listed.SaveToFile(SeedPath("fmt", QStringLiteral("repeated_attachments.fmt")));
 }
 
 // ---- settings ----
@@ -351,6 +372,10 @@ void DictSeeds(const QString &ATemp)
     // Import lines: region;place;temperature, and a quoted field.
     WriteSeed("dict", QStringLiteral("import.txt"),
               QStringLiteral("Московская \"\"обл.\"\";Клин;35,5\nТверская;Тверь;34.25\n").toUtf8());
+    // Lines ended every way, skipped lines, a line short of fields, a real time between failures
+    // and a document beside the file that is not there.
+    WriteSeed("dict", QStringLiteral("import_fields.txt"),
+              QStringLiteral("А;Б;30\r\n\r;пропуск;1\rЖаркий;1000\nСистема;8760,5;;нет.pdf\n").toUtf8());
 }
 
 // ---- stream helpers ----
@@ -1126,6 +1151,18 @@ void ArchivePathSeeds()
                          {QStringLiteral("Report"), "a file"},
                          {QStringLiteral("Report/XqScen1.xqresult"), "a file in a folder"}}))
         throw EQvError(QStringLiteral("Не удалось записать пакет с файлом и папкой одного имени"));
+    // Results nothing reads at open: 4 x 64 MB of stored runs, an assessment past its bound, a
+    // run's unfinished file and 4,000 folders under "Report/".
+    QList<TZipByHandEntry> results{{QStringLiteral("fireModel.xml"), two}};
+    for (int i = 1; i <= 4; ++i)
+        results.append({QStringLiteral("Report/XqScen%1.xqresult").arg(i), {}, qint64(64) << 20});
+    results.append(
+        {QStringLiteral("Report/Report.cmrep"), "<?xml version=\"1.0\"?><Root>", qint64(300) << 20});
+    results.append({QStringLiteral("Report/XqScen1.xqresult.run.part"), {}, qint64(1) << 20});
+    for (int i = 0; i < 4000; ++i)
+        results.append({QStringLiteral("Report/%1/").arg(i), {}});
+    if (!WriteZipByHand(SeedPath("fmt", QStringLiteral("large_results.fmt")), results))
+        throw EQvError(QStringLiteral("Не удалось записать пакет с большими результатами"));
     // Main parts in two letter cases; a picture claiming 10 bytes that unpacks to 16 MB.
     const QByteArray types =
         "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/"

@@ -227,6 +227,24 @@ const TGroupEdit GroupEdits[] = {
          });
          TModelCommands(*P.Model()).DoEdit(it_XQRoom);
      }},
+    {"the widths of doors edited together in their properties",
+     [](TRedoProject &P) {
+         // Each door is rebuilt to its new width in a step of its own, closed inside the edit's
+         // open steps: redo gives the rebuilt doors only when it replays the steps in the order
+         // they closed.
+         P.FrameAll();
+         // A click on a selected door makes the doors the objects edited.
+         const QRect r = RoomRect(0, 0);
+         P.Press(QPoint(r.x() + RoomW, r.y() + 40));
+         P.Project->SetOnModelObjectEdit([](TFireModel *, TTDItemType, TClonableObject *,
+                                            TSyncableObjectList *AList, int, bool &AChanged) {
+             for (TSyncableObject *object : *AList)
+                 if (auto *door = dynamic_cast<TGraphicDoor *>(object))
+                     door->Width = 1.4;
+             AChanged = true;
+         });
+         TModelCommands(*P.Model()).DoEdit(it_XQDoor);
+     }},
     {"rooms and doors deleted",
      [](TRedoProject &P) {
          P.FrameAll();

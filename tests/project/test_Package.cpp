@@ -2,6 +2,7 @@
 // file pairs; damaged, hostile and truncated files leave the open project as it was; a failed
 // save leaves the old package as it was.
 #include "base/FileUtils.h"
+#include "base/ZipArchive.h"
 #include "base/u_Cp1251.h"
 #include "base/u_Errors.h"
 #include "base/u_Floors.h"
@@ -27,8 +28,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMap>
 #include <QTemporaryDir>
 
+#include <cstdio>
+#include <functional>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -118,6 +124,31 @@ QByteArray StoredZip(const QList<QPair<QByteArray, QByteArray>> &AEntries)
     u32(out, centralOffset);
     u16(out, 0);
     return out;
+}
+
+// The files of the package AFileName as WriteZipByHand takes them (folders left out), but those
+// AWithout drops.
+QList<TZipByHandEntry> EntriesOf(const QString &AFileName,
+                                 const std::function<bool(const QString &APath)> &AWithout = {})
+{
+    QList<TZipByHandEntry> entries;
+    const TZipArchive zip(AFileName, TZipArchive::TMode::Read);
+    for (const TZipEntry &entry : zip.Entries())
+        if (!entry.IsDir && !(AWithout && AWithout(ZipEntryPath(entry.Name))))
+            entries.append({entry.Name, zip.Read(entry, -1)});
+    return entries;
+}
+
+// Writes AEntries as the package APackage (small, however much it unpacks to) and opens it into
+// AProject within 10 s.
+void WriteAndOpen(TFMScenario &AProject, const QString &APackage, const QList<TZipByHandEntry> &AEntries)
+{
+    ASSERT_TRUE(WriteZipByHand(APackage, AEntries));
+    ASSERT_LT(QFileInfo(APackage).size(), 8 << 20);
+    QElapsedTimer timer;
+    timer.start();
+    AProject.LoadFromFile(APackage);
+    EXPECT_LT(timer.elapsed(), 10'000);
 }
 
 TGraphicRoom *AddRoom(TFireModel *AModel, int AFloor, double AHeight)
@@ -261,6 +292,12 @@ TEST_F(TPackageTest, ReopensWithPicturesScenarioResultsAndAttachments)
     EXPECT_EQ(scenario->Name(), QStringLiteral("Пожар в зале"));
     EXPECT_EQ(RoomHeights(scenario), (QList<double>{6, 4.25}));
     EXPECT_EQ(scenario->ID(), Project->GetModel(1)->ID());
+    // The results are unpacked as they are used.
+    EXPECT_FALSE(QFileInfo::exists(reopened.GetXqResultFileName(scenario)));
+    EXPECT_FALSE(QFileInfo::exists(reopened.GetReportFileName()));
+    EXPECT_TRUE(reopened.HasResultFile(reopened.GetXqResultFileName(scenario)));
+    EXPECT_EQ(reopened.FetchResultFile(reopened.GetXqResultFileName(scenario)), QString());
+    EXPECT_EQ(reopened.FetchResultFile(reopened.GetReportFileName()), QString());
     EXPECT_EQ(ReadTestFile(reopened.GetXqResultFileName(scenario)), QByteArray("result of the scenario"));
     EXPECT_EQ(ReadTestFile(reopened.GetReportFileName()), QByteArray("assessment"));
 
@@ -293,16 +330,10 @@ TEST_F(TPackageTest, ReopensWithPicturesScenarioResultsAndAttachments)
 TEST_F(TPackageTest, EntriesTheProjectDoesNotUseAreNeverUnpacked)
 {
     const QString saved = SavedPackage();
-    QList<TZipByHandEntry> used;
+    const QList<TZipByHandEntry> used = EntriesOf(saved);
     qint64 usedBytes = 0;
-    {
-        const TZipArchive zip(saved, TZipArchive::TMode::Read);
-        for (const TZipEntry &entry : zip.Entries())
-            if (!entry.IsDir) {
-                used.append({entry.Name, zip.Read(entry)});
-                usedBytes += entry.Size;
-            }
-    }
+    for (const TZipByHandEntry &entry : used)
+        usedBytes += entry.Data.size();
     for (const bool otherFolder : {false, true}) {
         SCOPED_TRACE(otherFolder ? "pictures in tmp_Images_7" : "pictures in tmp_Images_0");
         QList<TZipByHandEntry> entries = used;
@@ -313,16 +344,10 @@ TEST_F(TPackageTest, EntriesTheProjectDoesNotUseAreNeverUnpacked)
             entries.append({QStringLiteral("tmp_Images_%1/e.bin").arg(i), {}, qint64(1) << 30});
         entries.append({QStringLiteral("Attachments/unlisted.bin"), {}, qint64(1) << 30});
         entries.append({QStringLiteral("junk/e.bin"), {}, qint64(1) << 30});
-        const QString package = Files.filePath(QStringLiteral("unused.fmt"));
-        ASSERT_TRUE(WriteZipByHand(package, entries));
-        ASSERT_LT(QFileInfo(package).size(), 8 << 20);
-
         QTemporaryDir otherTemp;
         TFMScenario reopened(nullptr, otherTemp.path());
-        QElapsedTimer timer;
-        timer.start();
-        reopened.LoadFromFile(package);
-        EXPECT_LT(timer.elapsed(), 10'000);
+        ASSERT_NO_FATAL_FAILURE(
+            WriteAndOpen(reopened, Files.filePath(QStringLiteral("unused.fmt")), entries));
 
         ASSERT_EQ(reopened.BackImages()->Count(), 2);
         for (int i = 0; i < 2; ++i) {
@@ -333,6 +358,7 @@ TEST_F(TPackageTest, EntriesTheProjectDoesNotUseAreNeverUnpacked)
         EXPECT_EQ(ReadTestFile(reopened.AttachList()->GetFileName(reopened.AttachList()->Item(0))),
                   QByteArray("attached text"));
         EXPECT_FALSE(reopened.AttachList()->IsChanged());
+        EXPECT_EQ(reopened.FetchResultFile(reopened.GetReportFileName()), QString());
         EXPECT_EQ(ReadTestFile(reopened.GetReportFileName()), QByteArray("assessment"));
         // What the folder holds is what the project uses, no more.
         qint64 written = 0;
@@ -427,10 +453,12 @@ TEST_F(TPackageTest, ASaveIntoAReadOnlyFolderFailsWithoutTouchingTheOldFile)
 
 TEST_F(TPackageTest, AFailedSaveKeepsTheOldPackageTheSavedNameAndTheModifiedFlag)
 {
-    // Works whatever the user's rights: the folder that is packed cannot be made.
+    // Works whatever the user's rights: the folder that is packed cannot be made, and a changed
+    // picture needs it.
     const QString package = SavedPackage();
     const QByteArray old = ReadTestFile(package);
     AddRoom(Project->BaseModel(), 0, 7);
+    Project->BackImages()->SetImage(0, Filled(40, 30, qRgb(0, 200, 10)));
     QFile blocker(Project->TempDir() + QStringLiteral("DataToSave"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
@@ -443,6 +471,43 @@ TEST_F(TPackageTest, AFailedSaveKeepsTheOldPackageTheSavedNameAndTheModifiedFlag
     QFile::remove(blocker.fileName());
     Project->SaveToFile(package);
     EXPECT_FALSE(Project->NeedSave());
+}
+
+// The description is written within what the open reads: a value at its bound saves and reopens,
+// one byte past it is refused before anything is written, naming the bound, the old package kept.
+TEST_F(TPackageTest, TheDescriptionIsSavedUpToItsReadersBoundAndNeverPast)
+{
+    const QString package = SavedPackage();
+    TFireModel *scenario = Project->GetModel(0);
+    ASSERT_NE(scenario, nullptr);
+    const qint64 bound = FireModelVariantLimits().MaxValueBytes;
+    // "&" is written "&amp;": the bound counts the bytes in the file.
+    const QString atBound =
+        QString(int(bound / 5), QLatin1Char('&')) + QString(int(bound % 5), QLatin1Char('x'));
+    ASSERT_EQ(XmlTextBytes(atBound), bound);
+    scenario->SetDescription(atBound);
+    Project->SaveToFile(package);
+    const QByteArray saved = ReadTestFile(package);
+    {
+        TFMScenario reopened(nullptr, Temp.filePath(QStringLiteral("again")));
+        reopened.LoadFromFile(package);
+        ASSERT_NE(reopened.GetModel(0), nullptr);
+        EXPECT_EQ(reopened.GetModel(0)->Description(), atBound);
+    }
+    scenario->SetDescription(atBound + QLatin1Char('x'));
+    Project->SetNeedSave(true);
+    try {
+        Project->SaveToFile(package);
+        ADD_FAILURE() << "a description past the bound saved";
+    } catch (const EQvError &e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Не удалось сохранить проект в файл \"%1\": программа не прочла бы "
+                                 "описание проекта: элемент «FireModel»: значение «Description» "
+                                 "размером 2 МБ больше допустимых 1 МБ.")
+                      .arg(QDir::toNativeSeparators(package)));
+    }
+    EXPECT_EQ(ReadTestFile(package), saved);
+    EXPECT_TRUE(Project->NeedSave());
 }
 
 // ---- older single-model files -------------------------------------------------------------------
@@ -632,4 +697,271 @@ TEST_F(TPackageTest, AnOldNetworkFileTellsWhyItCannotBeReadAndWhatItLeftOut)
         EXPECT_TRUE(said.contains(QStringLiteral("пропущены участки с неверными узлами: 1")))
             << said.toStdString();
     }
+}
+
+// ---- the parts of a package: unpacked as used, taken over as stored ------------------------------
+
+namespace {
+
+// Text that deflate packs differently at each level: a copy taken as stored keeps the size it has.
+QByteArray VariedText(int ASeed, int ABytes)
+{
+    QByteArray text;
+    quint32 x = quint32(ASeed) * 2654435761u + 1;
+    while (text.size() < ABytes) {
+        x = x * 1103515245u + 12345u;
+        text += "room " + QByteArray::number(x % 9973) + " t=" + QByteArray::number((x >> 8) % 600) + ";\n";
+    }
+    return text.left(ABytes);
+}
+
+struct TStored {
+    qint64 Size = -1;
+    qint64 StoredSize = -1;
+    qint64 Crc = -1;
+    QByteArray Bytes;
+};
+
+// The package's entries by the path they unpack to, folders left out.
+QMap<QString, TStored> StoredEntries(const QString &AFileName)
+{
+    QMap<QString, TStored> stored;
+    const TZipArchive zip(AFileName, TZipArchive::TMode::Read);
+    for (const TZipEntry &entry : zip.Entries())
+        if (!entry.IsDir)
+            stored.insert(ZipEntryPath(entry.Name),
+                          {entry.Size, entry.StoredSize, entry.Crc,
+                           entry.Size < (qint64(16) << 20) ? zip.Read(entry, -1) : QByteArray()});
+    return stored;
+}
+
+QStringList FilesBelow(const QString &AFolder)
+{
+    QStringList files;
+    for (QDirIterator it(AFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
+        files << it.next().mid(AFolder.size());
+    return files;
+}
+
+} // namespace
+
+// A package's results are unpacked when they are used, not at open; a save takes over as stored
+// what the project did not change (whatever it is, under "Report/"), packs what it changed, and
+// leaves out what it removed and a run's unfinished file.
+TEST_F(TPackageTest, ResultsAreUnpackedAsUsedAndSavesTakeTheUnchangedOnesAsStored)
+{
+    const QString saved = SavedPackage();
+    const int id = Project->GetModel(1)->ID();
+    const QString run = QStringLiteral("Report/XqScen%1.xqresult").arg(id);
+    QList<TZipByHandEntry> entries = EntriesOf(saved, [&run](const QString &APath) { return APath == run; });
+    entries.append({run, VariedText(1, 300'000)});
+    entries.append({QStringLiteral("Report/notes.bin"), VariedText(2, 200'000)});
+    entries.append({QStringLiteral("Report/sub/deep.txt"), VariedText(3, 1000)});
+    entries.append({QStringLiteral("Report/sub/"), {}});
+    entries.append({QStringLiteral("Report/XqScen9.xqresult.run.part"), VariedText(4, 5000)});
+    const QString package = Files.filePath(QStringLiteral("results.fmt"));
+    ASSERT_TRUE(WriteZipByHand(package, entries));
+    const QMap<QString, TStored> source = StoredEntries(package);
+
+    QTemporaryDir otherTemp;
+    TFMScenario reopened(nullptr, otherTemp.path());
+    reopened.LoadFromFile(package);
+    const QString results = reopened.GetResultPath();
+    EXPECT_EQ(FilesBelow(results), QStringList()) << "nothing unpacked at open";
+    const QString runFile = reopened.GetXqResultFileName(reopened.GetModel(1));
+    EXPECT_TRUE(reopened.HasResultFile(runFile));
+    EXPECT_FALSE(reopened.HasResultFile(results + QStringLiteral("XqScen9.xqresult.run.part")));
+
+    // Saved without a look at them: every one as it was stored, nothing written for them.
+    const QString second = Files.filePath(QStringLiteral("second.fmt"));
+    reopened.SaveToFile(second);
+    EXPECT_EQ(FilesBelow(results), QStringList());
+    QMap<QString, TStored> written = StoredEntries(second);
+    for (const QString &path :
+         {run, QStringLiteral("Report/notes.bin"), QStringLiteral("Report/sub/deep.txt"),
+          QStringLiteral("Report/Report.cmrep")}) {
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_TRUE(written.contains(path));
+        EXPECT_EQ(written[path].StoredSize, source[path].StoredSize);
+        EXPECT_EQ(written[path].Crc, source[path].Crc);
+        EXPECT_EQ(written[path].Bytes, source[path].Bytes);
+    }
+    EXPECT_FALSE(written.contains(QStringLiteral("Report/XqScen9.xqresult.run.part")));
+
+    // Shown: unpacked, the same bytes; unchanged, still taken as stored.
+    EXPECT_EQ(reopened.FetchResultFile(runFile), QString());
+    EXPECT_EQ(ReadTestFile(runFile), source[run].Bytes);
+    reopened.SaveToFile(second);
+    EXPECT_EQ(StoredEntries(second)[run].StoredSize, source[run].StoredSize);
+
+    // A new run replaces the file (the writers rename): the package gets the new one.
+    const QByteArray newRun = VariedText(5, 100'000);
+    WriteTestFile(runFile + QStringLiteral(".new"), newRun);
+    ASSERT_TRUE(std::rename(QFile::encodeName(runFile + QStringLiteral(".new")).constData(),
+                            QFile::encodeName(runFile).constData()) == 0);
+    reopened.SaveToFile(second);
+    EXPECT_EQ(StoredEntries(second)[run].Bytes, newRun);
+
+    // Removed by the program, unpacked or not: gone from the next package.
+    reopened.RemoveResultFile(runFile);
+    reopened.RemoveResultFile(results + QStringLiteral("notes.bin"));
+    reopened.SaveToFile(second);
+    written = StoredEntries(second);
+    EXPECT_FALSE(written.contains(run));
+    EXPECT_FALSE(written.contains(QStringLiteral("Report/notes.bin")));
+    EXPECT_TRUE(written.contains(QStringLiteral("Report/sub/deep.txt")));
+    EXPECT_FALSE(reopened.HasResultFile(runFile));
+}
+
+// A run still writing its result when the save is taken: its unfinished files are never packed,
+// and a package holding one (written by an older copy) leaves it out at the open.
+TEST_F(TPackageTest, ARunsUnfinishedResultIsInNeitherThePackageNorTheReopenedProject)
+{
+    const QString package = SavedPackage();
+    const QString runFile = Project->GetXqResultFileName(Project->GetModel(1));
+    const QStringList unfinished = {runFile + QStringLiteral(".run.part"), runFile + QStringLiteral(".part"),
+                                    Project->GetXqResultShortXmlFileName(Project->GetModel(1)) +
+                                        QStringLiteral(".part")};
+    for (const QString &file : unfinished)
+        WriteTestFile(file, VariedText(7, 927'000));
+    Project->SaveToFile(package);
+    const QMap<QString, TStored> written = StoredEntries(package);
+    for (const QString &path : written.keys())
+        EXPECT_FALSE(path.endsWith(QStringLiteral(".part"))) << path.toStdString();
+    EXPECT_TRUE(written.contains(QStringLiteral("Report/") + QFileInfo(runFile).fileName()));
+
+    // An older package that holds one.
+    QList<TZipByHandEntry> entries;
+    for (auto it = written.cbegin(); it != written.cend(); ++it)
+        entries.append({it.key(), it.value().Bytes});
+    entries.append({QStringLiteral("Report/") + QFileInfo(unfinished[0]).fileName(), VariedText(8, 1000)});
+    const QString older = Files.filePath(QStringLiteral("older.fmt"));
+    ASSERT_TRUE(WriteZipByHand(older, entries));
+    QTemporaryDir otherTemp;
+    TFMScenario reopened(nullptr, otherTemp.path());
+    reopened.LoadFromFile(older);
+    const QString left = reopened.GetResultPath() + QFileInfo(unfinished[0]).fileName();
+    EXPECT_FALSE(reopened.HasResultFile(left));
+    EXPECT_EQ(reopened.FetchResultFile(left), QString());
+    EXPECT_FALSE(QFileInfo::exists(left));
+    reopened.SaveToFile(older);
+    for (const QString &path : StoredEntries(older).keys())
+        EXPECT_FALSE(path.endsWith(QStringLiteral(".part"))) << path.toStdString();
+}
+
+// A list naming one attached file 10,000 times: the file goes into the package once, quickly, and
+// the list reads back as one item.
+TEST_F(TPackageTest, EachAttachedFileGoesIntoThePackageOnceWhateverTheListSays)
+{
+    const QString source = Files.filePath(QStringLiteral("смета.txt"));
+    WriteTestFile(source, VariedText(9, 1 << 20));
+    TAttachItem *first = Project->AttachList()->AddFromFile(source);
+    ASSERT_NE(first, nullptr);
+    for (int i = 1; i < 10'000; ++i) {
+        auto item = std::make_unique<TAttachItem>();
+        item->SetName(QStringLiteral("копия %1").arg(i));
+        item->SetFileName(first->FileName());
+        Project->AttachList()->Add(std::move(item));
+    }
+    const QString package = Files.filePath(QStringLiteral("attached.fmt"));
+    QElapsedTimer timer;
+    timer.start();
+    Project->SaveToFile(package);
+    EXPECT_LT(timer.elapsed(), 10'000);
+    EXPECT_LT(QFileInfo(package).size(), 4 << 20);
+    int attached = 0;
+    for (const QString &path : StoredEntries(package).keys())
+        attached += path.startsWith(QStringLiteral("Attachments/")) ? 1 : 0;
+    EXPECT_EQ(attached, 1);
+
+    QTemporaryDir otherTemp;
+    TFMScenario reopened(nullptr, otherTemp.path());
+    reopened.LoadFromFile(package);
+    ASSERT_EQ(reopened.AttachList()->Count(), 1);
+    EXPECT_EQ(reopened.AttachList()->Item(0)->Name(), first->Name());
+    EXPECT_EQ(ReadTestFile(reopened.AttachList()->GetFileName(reopened.AttachList()->Item(0))),
+              ReadTestFile(source));
+}
+
+// The window's part of a save costs the same whatever the size of the files: a changed picture is
+// taken by a second name of its file, the parts unchanged since the open not at all.
+TEST_F(TPackageTest, ASaveTakesTheChangedFilesByASecondNameAndTheOthersNotAtAll)
+{
+    const QString package = SavedPackage();
+    QTemporaryDir otherTemp;
+    TFMScenario reopened(nullptr, otherTemp.path());
+    reopened.LoadFromFile(package);
+    reopened.BackImages()->SetImage(0, Filled(50, 40, qRgb(1, 2, 3)));
+    const QString picture = reopened.BackImages()->GetImageFileName(0);
+    const QString savePath = reopened.GetSavePath();
+    const std::unique_ptr<TProjectSave> save = reopened.BeginSave(package);
+    const QStringList taken = FilesBelow(savePath);
+    const QString imageDir = QFileInfo(QDir::cleanPath(reopened.BackImages()->Directory())).fileName();
+    EXPECT_EQ(taken, QStringList{imageDir + QLatin1Char('/') + QFileInfo(picture).fileName()});
+    struct stat own {
+    }, snapshot{};
+    ASSERT_EQ(::stat(QFile::encodeName(picture).constData(), &own), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(savePath + taken.value(0)).constData(), &snapshot), 0);
+    EXPECT_EQ(own.st_ino, snapshot.st_ino) << "a second name, not a copy";
+    // Changed again while the save is written: the package holds the picture of the save's moment.
+    const QByteArray atSave = ReadTestFile(picture);
+    reopened.BackImages()->SetImage(0, Filled(60, 40, qRgb(4, 5, 6)));
+    save->Write(nullptr);
+    save->Finish(true);
+    EXPECT_EQ(StoredEntries(package)[imageDir + QLatin1Char('/') + QFileInfo(picture).fileName()].Bytes,
+              atSave);
+}
+
+// The package the parts are taken from is the one the project was read from, even when another
+// program has put another file at its name since.
+TEST_F(TPackageTest, PartsLeftPackedComeFromThePackageThatWasOpened)
+{
+    const QString package = SavedPackage();
+    const QMap<QString, TStored> source = StoredEntries(package);
+    QTemporaryDir otherTemp;
+    TFMScenario reopened(nullptr, otherTemp.path());
+    reopened.LoadFromFile(package);
+    const QString other = Files.filePath(QStringLiteral("other.zip"));
+    ASSERT_TRUE(WriteZipByHand(other, {{QStringLiteral("fireModel.xml"), "<x/>"}}));
+    ASSERT_EQ(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(package).constData()), 0);
+    const QString copy = Files.filePath(QStringLiteral("copy.fmt"));
+    reopened.SaveToFile(copy);
+    const QMap<QString, TStored> written = StoredEntries(copy);
+    for (const QString &path : source.keys())
+        if (path.startsWith(QStringLiteral("Report/"))) {
+            ASSERT_TRUE(written.contains(path)) << path.toStdString();
+            EXPECT_EQ(written[path].Bytes, source[path].Bytes) << path.toStdString();
+        }
+}
+
+// Results of 4 GiB and thousands of folders under "Report/" in a small file: the open unpacks none of
+// them and a save copies them as stored, each within seconds and writing about the package's size.
+TEST_F(TPackageTest, LargeResultsAreNeitherUnpackedNorCopiedThroughTheDisk)
+{
+    const QString saved = SavedPackage();
+    QList<TZipByHandEntry> entries = EntriesOf(saved);
+    for (int i = 1; i <= 4; ++i)
+        entries.append({QStringLiteral("Report/XqScen%1.xqresult").arg(i + 10), {}, qint64(1023) << 20});
+    for (int i = 0; i < 20'000; ++i)
+        entries.append({QStringLiteral("Report/%1/").arg(i), {}});
+    const QString package = Files.filePath(QStringLiteral("large.fmt"));
+    QTemporaryDir otherTemp;
+    TFMScenario reopened(nullptr, otherTemp.path());
+    ASSERT_NO_FATAL_FAILURE(WriteAndOpen(reopened, package, entries));
+    QElapsedTimer timer;
+    qint64 unpacked = 0;
+    for (const QString &file : FilesBelow(reopened.TempDir()))
+        unpacked += QFileInfo(reopened.TempDir() + file).size();
+    EXPECT_LT(unpacked, 1 << 20);
+    EXPECT_EQ(QDir(reopened.GetResultPath()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+
+    timer.start();
+    const QString second = Files.filePath(QStringLiteral("large2.fmt"));
+    reopened.SaveToFile(second);
+    EXPECT_LT(timer.elapsed(), 10'000);
+    EXPECT_LT(QFileInfo(second).size(), QFileInfo(package).size());
+    const QMap<QString, TStored> written = StoredEntries(second);
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_EQ(written.value(QStringLiteral("Report/XqScen%1.xqresult").arg(i + 10)).Size, qint64(1023)
+                                                                                                  << 20);
 }

@@ -2,11 +2,11 @@
 // of its steps leaves the project openable at its path (the old or the new one), and the next save
 // removes what the stopped one left; a pipe or a device is refused as no regular file, a package
 // unpacks within an absolute budget, and a floor picture that cannot be shown is named once.
-#include "ProjectReopen.h"
 #include "base/FileUtils.h"
 #include "base/u_Errors.h"
 #include "base/u_Floors.h"
 #include "base/u_GlobalState.h"
+#include "common/ProjectReopen.h"
 #include "common/RecordingPrompts.h"
 #include "common/TestHelpers.h"
 #include "plan/u_BackImageList.h"
@@ -182,6 +182,9 @@ TEST_F(TPackageFileTest, ASaveStoppedAtAnyStepLeavesTheProjectOpenableAtItsPath)
     TRun run = TRun::Killed;
 
     for (int step = 0; run == TRun::Killed && step < 500; ++step) {
+        // Each run is a copy that read the file as the killed one before it left it: another
+        // program's change it never saw would not be replaced.
+        Project->StoreSavedFileStamp(FileStampOf(TFMScenario::SaveFileOf(path)));
         run = RunKilledAt(step, [&] { Project->SaveToFile(path); });
         if (run == TRun::NoTracing)
             GTEST_SKIP() << "this system lets no process trace its child";
@@ -205,6 +208,7 @@ TEST_F(TPackageFileTest, ASaveStoppedAtAnyStepLeavesTheProjectOpenableAtItsPath)
     for (const char *name : {"~project.fmt.tmp", "~project.fmt.tmp1", "~project.fmt.tmp.Ab3dE9"})
         WriteTestFile(Files.filePath(QString::fromLatin1(name)), "stale");
     WriteTestFile(Files.filePath(QStringLiteral("~other.fmt.tmp")), "another project's");
+    Project->StoreSavedFileStamp(FileStampOf(TFMScenario::SaveFileOf(path)));
     Project->SaveToFile(path);
     EXPECT_EQ(Leftovers(), QStringList{QStringLiteral("~other.fmt.tmp")});
     const QDir history(Files.filePath(QStringLiteral("History")));

@@ -1,12 +1,12 @@
 // A save written on a worker while the project goes on: the package holds the project as it was
 // when the save was taken, an edit made meanwhile stays unsaved, and a stop at any moment keeps the
 // old file, its history and the project's modified mark as they were.
-#include "ProjectReopen.h"
 #include "base/misc_Files.h"
 #include "base/u_BackgroundRun.h"
 #include "base/u_Floors.h"
 #include "base/u_GlobalState.h"
 #include "common/NoisePicture.h"
+#include "common/ProjectReopen.h"
 #include "common/TestHelpers.h"
 #include "plan/u_BackImageList.h"
 #include "plan/u_GraphicXQ.h"

@@ -4,7 +4,6 @@
 // their own archive, and a save removes only the temporary files nobody is writing; a full disk, a
 // read-only folder, a file-size limit, a name too long or a copy cut short keep the old file and are
 // said in Russian, naming the project file and the reason.
-#include "ProjectReopen.h"
 #include "base/FileUtils.h"
 #include "base/misc_Files.h"
 #include "base/u_Errors.h"
@@ -12,6 +11,7 @@
 #include "base/u_GlobalState.h"
 #include "common/LimitedChild.h"
 #include "common/NoisePicture.h"
+#include "common/ProjectReopen.h"
 #include "common/TestHelpers.h"
 #include "plan/u_BackImageList.h"
 #include "plan/u_GraphicXQ.h"
@@ -171,16 +171,17 @@ TEST_F(TSaveTargetTest, ASaveRemovesOnlyTheTemporaryFilesOfItsOwnKind)
 }
 
 // Two copies of the program save one project at once, the second one between the first one's
-// archive and its rename: each writes an archive of its own and removes nothing of the other's,
-// both are saved, and the file holds the project of the save that finished last, whole; the old
-// project and the second copy's went to the history.
-TEST_F(TSaveTargetTest, TwoCopiesSavingOneProjectAtOnceBothSaveWhole)
+// archive and its rename: each writes an archive of its own and removes nothing of the other's. The
+// second copy's save finds the file as it read it and is written whole, the old project going to
+// the history; the first one's, checked right before its rename, finds the file changed and
+// replaces nothing: the file holds the second copy's project, and no history copy is made of it.
+TEST_F(TSaveTargetTest, TwoCopiesSavingOneProjectAtOnceNeitherReplacesTheOthersUnasked)
 {
     const QString name = Files.filePath(QStringLiteral("Общий.fmt"));
     SaveAs(name, QStringLiteral("Старый"));
     QTemporaryDir otherTemp;
     TFMScenario other(nullptr, otherTemp.path());
-    other.New();
+    other.LoadFromFile(name);
     other.FloorList()->GetItem(0)->SetName(QStringLiteral("Второй"));
     QString otherAnswer = QStringLiteral("не сохранял");
     Project->OnPackageWritten = [&](const QString &APackage) {
@@ -194,18 +195,34 @@ TEST_F(TSaveTargetTest, TwoCopiesSavingOneProjectAtOnceBothSaveWhole)
         EXPECT_EQ(ReadTestFile(APackage), package) << "the other copy touched this save's archive";
     };
     Project->FloorList()->GetItem(0)->SetName(QStringLiteral("Первый"));
-    EXPECT_EQ(SaveError(name), QString());
+    Project->SetNeedSave(true);
+    EXPECT_EQ(SaveError(name), QStringLiteral("Файл \"%1\" изменён другой программой после открытия.")
+                                   .arg(QDir::toNativeSeparators(name)));
     EXPECT_EQ(otherAnswer, QStringLiteral("сохранён"));
-    EXPECT_EQ(FloorNameAt(name), QStringLiteral("Первый"));
+    EXPECT_EQ(FloorNameAt(name), QStringLiteral("Второй"));
+    EXPECT_TRUE(Project->NeedSave()) << "what was not saved is still to be saved";
     QStringList copies;
     ListHistoryCopies(name, copies);
-    copies.sort();
     QStringList history;
     for (const QString &copy : copies)
         history << FloorNameAt(copy);
-    EXPECT_EQ(history, (QStringList{QStringLiteral("Старый"), QStringLiteral("Второй")}));
+    EXPECT_EQ(history, QStringList{QStringLiteral("Старый")});
     EXPECT_TRUE(Leftovers(Files.path()).isEmpty())
         << Leftovers(Files.path()).join(QLatin1Char(' ')).toStdString();
+
+    // Told to replace the file as it is now, the first copy saves; the second copy's project goes
+    // to the history.
+    Project->StoreSavedFileStamp(FileStampOf(TFMScenario::SaveFileOf(name)));
+    Project->OnPackageWritten = nullptr;
+    EXPECT_EQ(SaveError(name), QString());
+    EXPECT_EQ(FloorNameAt(name), QStringLiteral("Первый"));
+    copies.clear();
+    ListHistoryCopies(name, copies);
+    history.clear();
+    for (const QString &copy : copies)
+        history << FloorNameAt(copy);
+    history.sort();
+    EXPECT_EQ(history, (QStringList{QStringLiteral("Второй"), QStringLiteral("Старый")}));
 }
 
 // A documents folder linked to another disk ("../../mnt/data/Docs") holds a link to a shared
@@ -391,8 +408,10 @@ TEST_F(TSaveTargetTest, APictureOrAnAttachmentCopiedInPartStopsTheSave)
         }
         EXPECT_EQ(
             *answer,
-            QStringLiteral("Не удалось сохранить проект в файл \"%1\".\nФайл %2 не скопирован в папку %3.")
-                .arg(name, source, QFileInfo(copy).absolutePath()));
+            QStringLiteral("Не удалось сохранить проект в файл \"%1\".\nФайл %2 не скопирован в папку %3: "
+                           "не удалось заменить старый файл новым.")
+                .arg(name, source, QFileInfo(copy).absolutePath()))
+            << answer->toStdString();
         EXPECT_EQ(FloorNameAt(name), QStringLiteral("Старый"));
     }
 }
@@ -523,6 +542,66 @@ TEST_F(TSaveTargetTest, AFailedSaveNamesTheProjectFileAndTheReason)
     EXPECT_EQ(QFile::symLinkTarget(a), b);
     EXPECT_TRUE(Leftovers(Files.path()).isEmpty())
         << Leftovers(Files.path()).join(QLatin1Char(' ')).toStdString();
+}
+
+// A save replaces the project file only as this project read it or last wrote it: another
+// program's change since (another file put at the name, as another copy's save puts it; the file
+// written in place to the same size; the file cut short) is found right before the rename by the
+// file's identity, size and time, the file stays byte for byte and the project modified. Told to
+// replace the file as it is now, the save does; a file removed meanwhile is written anew.
+TEST_F(TSaveTargetTest, AFileAnotherProgramChangedSinceItWasReadOrWrittenIsNotReplacedUnasked)
+{
+    const QString name = Files.filePath(QStringLiteral("Проект.fmt"));
+    const auto anotherCopySaves = [&] {
+        QTemporaryDir otherTemp;
+        TFMScenario other(nullptr, otherTemp.path());
+        other.LoadFromFile(name);
+        other.FloorList()->GetItem(0)->SetName(QStringLiteral("Другой"));
+        other.SaveToFile(name);
+    };
+    const auto writtenInPlace = [&] {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(file.size() / 2));
+        const char was = file.peek(1).at(0);
+        ASSERT_EQ(file.write(QByteArray(1, char(was ^ 0x55))), 1);
+        // A later time, as a write a moment later gives it, whatever the clock's grain.
+        ASSERT_TRUE(file.setFileTime(file.fileTime(QFileDevice::FileModificationTime).addSecs(2),
+                                     QFileDevice::FileModificationTime));
+    };
+    const auto cutShort = [&] { ASSERT_TRUE(QFile::resize(name, QFileInfo(name).size() - 1)); };
+    const struct {
+        const char *Name;
+        std::function<void()> Change;
+    } changes[] = {{"another copy's save", anotherCopySaves},
+                   {"written in place", writtenInPlace},
+                   {"cut short", cutShort}};
+    const QString refused = QStringLiteral("Файл \"%1\" изменён другой программой после открытия.")
+                                .arg(QDir::toNativeSeparators(name));
+    for (const auto &change : changes)
+        for (const bool opened : {false, true}) {
+            SCOPED_TRACE(std::string(change.Name) + (opened ? ", after the open" : ", after a save"));
+            SaveAs(name, QStringLiteral("Старый"));
+            if (opened)
+                Project->LoadFromFile(name);
+            change.Change();
+            const QByteArray changed = ReadTestFile(name);
+            Project->FloorList()->GetItem(0)->SetName(QStringLiteral("Новый"));
+            Project->SetNeedSave(true);
+            EXPECT_EQ(SaveError(name), refused);
+            EXPECT_TRUE(ReadTestFile(name) == changed);
+            EXPECT_TRUE(Project->NeedSave());
+            EXPECT_TRUE(Leftovers(Files.path()).isEmpty());
+            // Told to replace the file as it is now.
+            Project->StoreSavedFileStamp(FileStampOf(TFMScenario::SaveFileOf(name)));
+            EXPECT_EQ(SaveError(name), QString());
+            EXPECT_EQ(FloorNameAt(name), QStringLiteral("Новый"));
+        }
+    // Unchanged, saved again and again; removed, written anew.
+    EXPECT_EQ(SaveError(name), QString());
+    ASSERT_TRUE(QFile::remove(name));
+    EXPECT_EQ(SaveError(name), QString());
+    EXPECT_EQ(FloorNameAt(name), QStringLiteral("Новый"));
 }
 
 } // namespace package_save_targets_test

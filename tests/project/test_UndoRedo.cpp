@@ -211,6 +211,28 @@ TEST_F(TUndoRedoTest, LockedEditsFormOneStepUndoneLastFirst)
     EXPECT_EQ(Assigned, (TClonableObjectList<>{a, b}));
 }
 
+// One object changed twice in one step (a door widened, then rebuilt to its width): redo replays
+// the changes in the order they were made and leaves the last.
+TEST_F(TUndoRedoTest, AnObjectChangedTwiceInOneStepIsRedoneToItsLastChange)
+{
+    TUndoItemObj *door = AddObject(1);
+    TUndoItemObj *room = AddObject(10);
+    door->UndoLock();
+    Edit(door, 2);
+    Edit(room, 20);
+    Edit(door, 3);
+    door->UndoUnLock();
+    ASSERT_EQ(Undo.Count(), 1);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(Undo.DoUndo());
+        EXPECT_EQ(door->Value, 1);
+        EXPECT_EQ(room->Value, 10);
+        ASSERT_TRUE(Undo.DoRedo());
+        EXPECT_EQ(door->Value, 3);
+        EXPECT_EQ(room->Value, 20);
+    }
+}
+
 TEST_F(TUndoRedoTest, UnLockDropsAGroupWithNothingInIt)
 {
     TUndoItemObj *room = AddObject(1);

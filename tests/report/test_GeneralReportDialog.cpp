@@ -14,6 +14,7 @@
 #include "report/ui/ReportRtfEditor.h"
 #include "report/ui/RtfEditor.h"
 #include "report/ui/fGeneralReport.h"
+#include "risk/uGReportSerializer.h"
 #include "risk/uRClasses.h"
 #include "risk/uZdanie.h"
 #include "risk/ui/FrameRisks.h"
@@ -1255,4 +1256,50 @@ TEST_F(TReportDialogTest, NumbersOutOfTheirRangeAreNamedAndNothingIsStored)
         EXPECT_EQ(Gp().Year, 2024);
         EXPECT_EQ(Scen(0)->Zdanie().FNneev, 5);
     }
+}
+
+// A section's editor is given the room the assessment's other texts leave: with the texts 313 bytes
+// short of the file's bound, "abc" typed in another section is refused there, the section and the
+// assessment stay as they were and the assessment saves; typed where there is room, it is taken and
+// the assessment saves at the bound exactly.
+TEST_F(TReportDialogTest, TextTypedPastTheRoomTheOtherSectionsLeaveIsRefusedAndTheAssessmentSaves)
+{
+    constexpr qint64 Bound = TGReportSerializer::MaxRichTextBytes;
+    TfrmGeneralReport &d = Open(1);
+    qint64 typed = 0;
+    {
+        TfrmReportRtfEditor probe;
+        probe.frEditor->Editor()->setPlainText(QStringLiteral("abc"));
+        typed = probe.frEditor->SaveToString(true).size();
+    }
+    const qint64 others = TGReportSerializer::RichTextBytesBesides(Gp(), {Gp().ObjectDescriptionRtf});
+    Gp().ObjectDescriptionRtf = QString(Bound - 313 - others, QLatin1Char('x'));
+    ASSERT_EQ(TGReportSerializer::RichTextBytes(Gp()), Bound - 313);
+    const QString target = Gp().TargetRtf;
+    bool accepted = false;
+    Prompts.OnRun<TfrmReportRtfEditor>([&](TfrmReportRtfEditor &AEditor) {
+        AEditor.frEditor->Editor()->setPlainText(QStringLiteral("abc"));
+        AEditor.accept();
+        accepted = AEditor.result() == QDialog::Accepted;
+        // Refused, the user gives up.
+        return accepted ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    });
+    RiskShown.clear();
+    d.btnTextSection[gtsTarget]->click();
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(Gp().TargetRtf, target);
+    ASSERT_EQ(RiskShown.size(), 1);
+    EXPECT_TRUE(RiskShown[0].contains(QStringLiteral("тексты разделов вместе заняли бы")))
+        << RiskShown[0].toStdString();
+    const QString file = Dir.filePath(QStringLiteral("Report/Report.cmrep"));
+    EXPECT_NO_THROW(Gp().SaveToFile(file));
+
+    // With the room for it, the text is taken and the file holds the texts at the bound.
+    Gp().ObjectDescriptionRtf.chop(typed - 313);
+    RiskShown.clear();
+    d.btnTextSection[gtsTarget]->click();
+    EXPECT_TRUE(accepted);
+    EXPECT_TRUE(RiskShown.isEmpty()) << RiskShown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(TGReportSerializer::RichTextBytes(Gp()), Bound);
+    EXPECT_NO_THROW(Gp().SaveToFile(file));
 }

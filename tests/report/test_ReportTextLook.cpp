@@ -139,7 +139,7 @@ TEST(ReportTextLook, NewTextIsShownAsItIsSaved)
             return int(QDialog::Accepted);
         });
         QByteArray saved;
-        ASSERT_TRUE(TfrmReportRtfEditor::Edit(c.Loaded, saved, QStringLiteral("Раздел")));
+        ASSERT_TRUE(TfrmReportRtfEditor::Edit(c.Loaded, saved, QStringLiteral("Раздел"), 0));
         EXPECT_EQ(shownTyped, ReportLook);
         EXPECT_EQ(shownAfterPaste, ReportLook);
         EXPECT_EQ(SavedLook(saved), ReportLook) << saved.toStdString();
@@ -158,7 +158,7 @@ TEST(ReportTextLook, AnEmptyItemOfTheSectionListShowsTheReportLook)
         shown = ShownLook(*AWindow.frEditor);
         return int(QDialog::Accepted);
     });
-    ASSERT_TRUE(TReportRtfEditorList::Edit(nullptr, QStringLiteral("Отчёт"), labels, values, {}));
+    ASSERT_TRUE(TReportRtfEditorList::Edit(nullptr, QStringLiteral("Отчёт"), labels, values, {}, 0));
     ASSERT_EQ(values.size(), 2);
     EXPECT_EQ(shown, ReportLook);
     EXPECT_EQ(SavedLook(values[1]), ReportLook) << values[1].toStdString();

@@ -401,7 +401,7 @@ TEST(RtfEditor, SingleWindowOkCancelAndCtrlEnter)
         SCOPED_TRACE(c.Name);
         prompts.OnRun<TfrmReportRtfEditor>(c.Run);
         QByteArray out = "stale";
-        EXPECT_EQ(TfrmReportRtfEditor::Edit("{\\rtf1\\ansi text\\par}", out, QStringLiteral("Раздел")),
+        EXPECT_EQ(TfrmReportRtfEditor::Edit("{\\rtf1\\ansi text\\par}", out, QStringLiteral("Раздел"), 0),
                   c.Answer);
         EXPECT_EQ(out.isEmpty(), c.Empty);
         if (!c.Empty) {
@@ -447,7 +447,7 @@ TEST(RtfEditor, ListWindowDropsTrailingBlankTexts)
         prompts.OnRun<TReportRtfEditorList>(c.Run);
         QList<QByteArray> v = values;
         EXPECT_EQ(TReportRtfEditorList::Edit(nullptr, QStringLiteral("Отчёт"), labels, v,
-                                             {QStringLiteral("Описание"), QString()}),
+                                             {QStringLiteral("Описание"), QString()}, 0),
                   c.Answer);
         EXPECT_EQ(v.size(), c.Count);
         if (c.Count == 4) {

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QListWidget>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -115,7 +116,7 @@ TEST(RtfEditorBounds, TheReportWindowsKeepATextTheEditorDoesNotOpen)
     TMessages said;
     const QByteArray tooLong = "{\\rtf1 " + QByteArray(16'385, 'x') + "}";
     QByteArray out = "old";
-    EXPECT_FALSE(TfrmReportRtfEditor::Edit(tooLong, out, QStringLiteral("Описание объекта")));
+    EXPECT_FALSE(TfrmReportRtfEditor::Edit(tooLong, out, QStringLiteral("Описание объекта"), 0));
     EXPECT_TRUE(out.isEmpty());
     EXPECT_EQ(said.Texts, QStringList{QStringLiteral("Текст «Описание объекта» не открыт в редакторе: ошибка "
                                                      "чтения RTF: ") +
@@ -226,4 +227,91 @@ TEST(RtfEditorBounds, AnAssessmentTextOverItsBoundIsNotKept)
               QStringList{QStringLiteral("Текст «Описание» не сохранён: текст размером %1 МБ больше "
                                          "допустимых 64 МБ. Сократите его или уменьшите рисунки.")
                               .arg((saved + MiB - 1) / MiB)});
+}
+
+namespace {
+
+// The numbers of a refusal for passing the bound together: the total it would make, the bound and
+// the room left ("67 108 884" read as 67108884); -1 for one not found.
+struct TTotalRefusal {
+    qint64 Total = -1, Bound = -1, Room = -1;
+};
+TTotalRefusal ReadTotalRefusal(const QString &AText, const QString &AWhat)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "^Текст «(.*)» не сохранён: тексты разделов вместе заняли бы ([0-9\\x{00A0}]+) байт[а]?, "
+        "больше допустимых ([0-9\\x{00A0}]+) байт[а]? \\(64 МБ\\); этому тексту остаётся "
+        "([0-9\\x{00A0}]+) байт[а]?\\. Сократите его или уменьшите рисунки\\.$"));
+    const QRegularExpressionMatch m = pattern.match(AText);
+    TTotalRefusal r;
+    if (!m.hasMatch() || m.captured(1) != AWhat)
+        return r;
+    const auto number = [](QString ADigits) { return ADigits.remove(QChar(0x00A0)).toLongLong(); };
+    r.Total = number(m.captured(2));
+    r.Bound = number(m.captured(3));
+    r.Room = number(m.captured(4));
+    return r;
+}
+
+} // namespace
+
+// The assessment file holds its texts within one bound all together: an editor of one text is given
+// what the others take and refuses, where the text is typed (OK, or moving to another item of the
+// list), a text that would make them pass the bound, saying the total, the bound and the room
+// left; the typed text stays for the user to shorten, and one that fits is taken. A text is counted
+// as the file holds it (a letter of the code page in two bytes).
+TEST(RtfEditorBounds, ATextThatWouldMakeTheTextsTogetherPassTheBoundIsRefusedWhereItIsTyped)
+{
+    constexpr qint64 Bound = TGReportSerializer::MaxRichTextBytes;
+    TMessages said;
+    TfrmReportRtfEditor single;
+    single.setWindowTitle(QStringLiteral("Цели"));
+    single.frEditor->Editor()->setPlainText(QStringLiteral("abc"));
+    const qint64 typed = single.frEditor->SaveToString(true).size();
+    ASSERT_GT(typed, 313) << "the text the fault was seen with";
+    single.OtherTextBytes = Bound - 313;
+    single.accept();
+    EXPECT_NE(single.result(), QDialog::Accepted);
+    ASSERT_EQ(said.Texts.size(), 1);
+    const TTotalRefusal refused = ReadTotalRefusal(said.Texts[0], QStringLiteral("Цели"));
+    EXPECT_EQ(refused.Total, Bound - 313 + typed) << said.Texts[0].toStdString();
+    EXPECT_EQ(refused.Bound, Bound);
+    EXPECT_EQ(refused.Room, 313);
+    EXPECT_EQ(single.frEditor->Editor()->toPlainText(), QStringLiteral("abc"));
+    // Exactly the room left: taken.
+    single.OtherTextBytes = Bound - typed;
+    single.accept();
+    EXPECT_EQ(single.result(), QDialog::Accepted);
+
+    // The list: the other items count as the file will hold them; the third, never shown, as
+    // stored, its code-page letters in two bytes each.
+    said.Texts.clear();
+    const QByteArray third = "{\\rtf1\\ansi " + QByteArray(100, '\xc6') + "\\par}";
+    const qint64 thirdBytes = third.size() + 100;
+    TReportRtfEditorList list(nullptr, QStringLiteral("Разделы"),
+                              {QStringLiteral("Первый"), QStringLiteral("Второй"), QStringLiteral("Третий")},
+                              {QByteArray(), QByteArray(), third}, {});
+    list.OtherTextBytes = Bound - thirdBytes - typed + 1;
+    list.lbList->setCurrentRow(1);
+    ASSERT_EQ(list.lbList->currentRow(), 1);
+    list.frEditor->Editor()->setPlainText(QStringLiteral("abc"));
+    list.lbList->setCurrentRow(0);
+    EXPECT_EQ(list.lbList->currentRow(), 1);
+    list.accept();
+    EXPECT_NE(list.result(), QDialog::Accepted);
+    ASSERT_EQ(said.Texts.size(), 2);
+    for (const QString &text : said.Texts) {
+        const TTotalRefusal r = ReadTotalRefusal(text, QStringLiteral("Второй"));
+        EXPECT_EQ(r.Total, Bound + 1) << text.toStdString();
+        EXPECT_EQ(r.Room, typed - 1);
+    }
+    EXPECT_EQ(list.frEditor->Editor()->toPlainText(), QStringLiteral("abc"));
+    // One byte more room, and it fits.
+    list.OtherTextBytes -= 1;
+    list.accept();
+    EXPECT_EQ(list.result(), QDialog::Accepted);
+    list.SelectItem(-1);
+    EXPECT_TRUE(list.Values().value(0).isEmpty());
+    EXPECT_EQ(list.Values().value(2), third);
+    EXPECT_EQ(list.Values().value(1).size(), typed);
 }

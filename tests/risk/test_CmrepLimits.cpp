@@ -4,6 +4,7 @@
 // it was.
 #include "GeneralProjectFixture.h"
 
+#include "common/TestHelpers.h"
 #include "risk/uGReportSerializer.h"
 
 #include <QDir>
@@ -43,4 +44,34 @@ TEST_F(TCmrepLimitsTest, EachValueNodesAndNestingAreHeldToTheirLimits)
     EXPECT_EQ(Gp().ObjectName, QStringLiteral("Цех"));
     EXPECT_EQ(Gp().ObjectDescriptionRtf, rtf);
     EXPECT_EQ(Gp().FireHazardRtfList, QStringList{rtf});
+}
+
+// The save writes what the reader reads: a value at its bound is written and reads back, one byte
+// past it is refused before the write, naming the bound, and the old file stays byte for byte.
+TEST_F(TCmrepLimitsTest, AValueIsSavedUpToItsReadersBoundAndNeverPast)
+{
+    AddModels(1);
+    Gp().SyncData(true);
+    const QString file = Dir.filePath(QStringLiteral("Report/Report.cmrep"));
+    const int bound = 1024 * 1024;
+    // A letter of two bytes in the file: the bound counts bytes, not letters.
+    Gp().ObjectName = QString(bound / 2, QChar(u'Ц'));
+    Gp().SaveToFile(file);
+    const QByteArray saved = ReadTestFile(file);
+    Gp().ObjectName.clear();
+    Gp().LoadFromFile(file);
+    EXPECT_EQ(Gp().ObjectName.size(), bound / 2);
+
+    Gp().ObjectName += QLatin1Char('x');
+    try {
+        Gp().SaveToFile(file);
+        ADD_FAILURE() << "saved past the reader's bound";
+    } catch (const EQvError &e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Файл \"%1\" не записан: программа не прочла бы его, значение "
+                                 "«ObjectName» размером 2 МБ больше допустимых 1 МБ. Прежний файл "
+                                 "оставлен как был.")
+                      .arg(QDir::toNativeSeparators(file)));
+    }
+    EXPECT_TRUE(ReadTestFile(file) == saved);
 }

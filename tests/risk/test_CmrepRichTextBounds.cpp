@@ -88,3 +88,65 @@ TEST_F(TCmrepRichTextTest, RichTextsTogetherOverTheBoundAreRefusedOnReadingAndNo
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll() == before);
 }
+
+// What the editors are given as the room of a text is what the save counts: every rich text of the
+// project and of its scenarios, as UTF-8. A project whose texts take the bound saves and reads
+// back; one byte more is refused by the save, so an editor holding the texts to the room it was
+// given never makes an assessment that no save writes.
+TEST_F(TCmrepRichTextTest, TheRoomGivenToAnEditorIsWhatTheSaveCounts)
+{
+    AddModels(2);
+    Gp().SyncData(true);
+    ASSERT_EQ(Gp().ScenarioList().Count(), 2);
+    const QString cyrillic = QStringLiteral("Ж"); // two bytes in the file
+    struct TText {
+        QString *Field;
+        int Size; // in characters of "x"
+    };
+    Gp().FireHazardRtfList = {QString(), QString()};
+    const TText texts[] = {
+        {&Gp().ObjectDescriptionRtf, 11},
+        {&Gp().FireDangerRtf, 13},
+        {&Gp().FireSafetiSystemsRtf, 17},
+        {&Gp().DocRetreatRtf, 19},
+        {&Gp().ComplexEventsRtf, 23},
+        {&Gp().PersonsInfoRtf, 29},
+        {&Gp().TargetRtf, 31},
+        {&Gp().TasksRtf, 37},
+        {&Gp().FireHazardRtfList[0], 41},
+        {&Gp().FireHazardRtfList[1], 43},
+        {&Scen(0)->ScenarioEvacDescriptionRtf, 47},
+        {&Scen(1)->ScenarioEvacDescriptionRtf, 53},
+    };
+    qint64 expected = 0;
+    for (const TText &t : texts) {
+        *t.Field = QString(t.Size, QLatin1Char('x')) + cyrillic;
+        expected += t.Size + 2;
+    }
+    // Values that are not rich texts count nothing.
+    Gp().ObjectName = QString(1000, QLatin1Char('y'));
+    Scen(0)->ScenarioEvacDescription = QString(1000, QLatin1Char('y'));
+    EXPECT_EQ(TGReportSerializer::RichTextBytes(Gp()), expected);
+    EXPECT_EQ(TGReportSerializer::RichTextBytesBesides(Gp(), Gp().FireHazardRtfList), expected - 41 - 43 - 4);
+    EXPECT_EQ(TGReportSerializer::RichTextBytesBesides(Gp(), {Scen(1)->ScenarioEvacDescriptionRtf}),
+              expected - 53 - 2);
+
+    // Filled up to the bound with one text, the assessment saves and reads back whole.
+    const qint64 limit = TGReportSerializer::MaxRichTextBytes;
+    Gp().ObjectDescriptionRtf.clear();
+    const qint64 room = TGReportSerializer::RichTextBytesBesides(Gp(), {});
+    Gp().ObjectDescriptionRtf = QString(limit - room, QLatin1Char('x'));
+    ASSERT_EQ(TGReportSerializer::RichTextBytes(Gp()), limit);
+    const QString file = Dir.filePath(QStringLiteral("Report/Report.cmrep"));
+    Gp().SaveToFile(file);
+    Gp().ObjectDescriptionRtf.clear();
+    Gp().LoadFromFile(file);
+    Gp().SyncData(true);
+    ASSERT_EQ(Gp().ScenarioList().Count(), 2);
+    EXPECT_EQ(Gp().ObjectDescriptionRtf.size(), limit - room);
+    EXPECT_EQ(Scen(1)->ScenarioEvacDescriptionRtf, QString(53, QLatin1Char('x')) + cyrillic);
+    // One byte more is what the save refuses.
+    Scen(1)->ScenarioEvacDescriptionRtf += QLatin1Char('x');
+    EXPECT_EQ(TGReportSerializer::RichTextBytes(Gp()), limit + 1);
+    EXPECT_THROW(Gp().SaveToFile(file), EQvError);
+}

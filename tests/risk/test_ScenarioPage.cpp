@@ -6,6 +6,7 @@
 #include "common/HostServicesScope.h"
 #include "common/RecordingPrompts.h"
 #include "fire/XqReport.h"
+#include "risk/uGReportSerializer.h"
 #include "risk/uZdanie.h"
 #include "risk/ui/FrameRisks.h"
 #include "risk/ui/fScenarioReportParams.h"
@@ -487,12 +488,20 @@ TEST_F(TScenarioPageTest, DescriptionRoundTripsAndMarksTheScenario)
     page.btnEvacDescriptionRtf->click();
     EXPECT_EQ(Shown, QStringList{RiskNotAvailableText()});
     THostServicesScope host;
-    HostServices().EditRtf = [](QWidget *, const QString &, QString &ARtf) {
+    // The editor gets the room the assessment's other texts leave this one.
+    qint64 given = -1;
+    HostServices().EditRtf = [&given](QWidget *, const QString &, QString &ARtf, qint64 AOtherTextBytes) {
+        given = AOtherTextBytes;
         ARtf = QStringLiteral("{\\rtf1 Пути}");
         return true;
     };
+    S().ScenarioEvacDescriptionRtf = QString(77, QLatin1Char('x'));
+    S().OwnerReport()->ObjectDescriptionRtf = QString(1000, QLatin1Char('x'));
+    const qint64 all = TGReportSerializer::RichTextBytes(*S().OwnerReport());
+    ASSERT_GE(all, 1077);
     S().SetChanged(false);
     page.btnEvacDescriptionRtf->click();
+    EXPECT_EQ(given, all - 77);
     EXPECT_EQ(S().ScenarioEvacDescriptionRtf, QStringLiteral("{\\rtf1 Пути}"));
     EXPECT_TRUE(S().Changed());
 }

@@ -55,7 +55,7 @@ TEST(DictAttrs, EachKindNamesItsAttributesWithTheirCaptionsAndKinds)
               (std::vector<TAttrRow>{
                   {QStringLiteral("NAME"), QStringLiteral("Регион"), atLongStr},
                   {QStringLiteral("PLACE"), QStringLiteral("Населенный пункт"), atLongStr},
-                  {QStringLiteral("TMAX"), QStringLiteral("Максимальная температура, C"), atNumeric},
+                  {QStringLiteral("TMAX"), QStringLiteral("Максимальная температура, °С"), atNumeric},
               }));
     EXPECT_EQ(AttrsOf<TFPSItem>(),
               (std::vector<TAttrRow>{
@@ -74,7 +74,7 @@ TEST(DictAttrs, TheListsColumnsAreTheirKindsAttributes)
                                                        {atLongStr, atNumeric, atNumeric}};
     const std::vector<std::vector<QString>> captions = {
         {QStringLiteral("Регион"), QStringLiteral("Населенный пункт"),
-         QStringLiteral("Максимальная температура, C")},
+         QStringLiteral("Максимальная температура, °С")},
         {QStringLiteral("Наименование"), QStringLiteral("Наработка на отказ, час"),
          QStringLiteral("Вероятность безотказной работы")}};
     for (size_t k = 0; k < 2; ++k) {

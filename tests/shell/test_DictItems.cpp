@@ -4,10 +4,16 @@
 #include "base/u_Cp1251.h"
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
+#include "base/xml/u_XmlDocument.h"
 #include "common/AppFolders.h"
 #include "common/HostServicesScope.h"
+#include "common/RecordingPrompts.h"
 #include "shell/u_FPSDict.h"
 #include "shell/u_TmaxDict.h"
+#include "shell/ui/dict/u_TmaxItemForm.h"
+
+#include <QDoubleSpinBox>
+#include <QLineEdit>
 
 #include <QDir>
 #include <QFile>
@@ -315,6 +321,7 @@ TEST_F(TDictTest, AnEmptyUserPartIsSavedAsAnEmptyItemList)
     EXPECT_FALSE(doc.document_element().first_child());
 }
 
+// The file is named with the reason, and said to be kept as it is: nothing is written over it.
 TEST_F(TDictTest, ABrokenUserFileFailsTheLoadAndIsNeverOverwritten)
 {
     DictWriteFile(common + "Main.xml", DictMainXml({DictItemXml(kDictGuid1, "Name=\"Общий\"")}));
@@ -326,13 +333,155 @@ TEST_F(TDictTest, ABrokenUserFileFailsTheLoadAndIsNeverOverwritten)
         ser.Load();
         FAIL() << "a broken file loaded";
     } catch (const EQvError &e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("Main.xml"))) << e.what();
+        const QString text = e.message();
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(user + "Main.xml"))) << e.what();
+        EXPECT_TRUE(
+            text.contains(QStringLiteral("Справочник не открыт. Файл оставлен как есть: ни один элемент в "
+                                         "нем не потерян, и программа не изменит его")))
+            << e.what();
     }
     EXPECT_FALSE(tmax.Loaded());
     EXPECT_EQ(tmax.ItemCount(), 0);
     AddTmax(QStringLiteral("А"), QStringLiteral("Б"), 30);
     EXPECT_FALSE(ser.Save());
     EXPECT_EQ(DictReadFile(user + "Main.xml"), broken);
+}
+
+// ---- what the file holds ------------------------------------------------------------------------
+
+namespace {
+// A text file of ACount import lines "Р<n>;П;<t>".
+void WriteImportLines(const QString &AFileName, qint64 AFrom, qint64 ACount)
+{
+    QByteArray text;
+    text.reserve(int(ACount * 16));
+    for (qint64 i = AFrom; i < AFrom + ACount; ++i)
+        text += "R" + QByteArray::number(i) + ";P;" + QByteArray::number(i % 90) + "\n";
+    DictWriteFile(AFileName, text);
+}
+} // namespace
+
+// The node bound of the reader gives the most user entries; the user part is written at it and
+// read back, and nothing brings it past: an import, a new entry, a save.
+TEST_F(TDictTest, TheUserPartIsWrittenAtItsReadersBoundAndNeverPast)
+{
+    TXmlTmaxSerializer ser(tmax, common, user);
+    ser.Load();
+    const qint64 bound = ser.MaxUserItems();
+    EXPECT_EQ(bound, 799'999); // 4,000,000 nodes: the root and five for each entry
+    const QString file = home.path() + "/regions.txt";
+    WriteImportLines(file, 0, bound);
+    ASSERT_TRUE(ser.AddFromTextFile(file));
+    ASSERT_EQ(tmax.ItemCount(), bound);
+    // One line more is refused whole, naming the bound.
+    WriteImportLines(file, bound, 1);
+    try {
+        ser.AddFromTextFile(file);
+        ADD_FAILURE() << "an import past the bound accepted";
+    } catch (const EQvError &e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Файл \"%1\" не загружен: собственных элементов в справочнике было бы "
+                                 "800\u00a0000, а программа читает справочник не более чем из "
+                                 "799\u00a0999 собственных элементов. Справочник не изменен.")
+                      .arg(QDir::toNativeSeparators(file)));
+    }
+    EXPECT_EQ(tmax.ItemCount(), bound);
+    // So is a new entry, by its form before it is added: the form stays with what was typed.
+    {
+        TRecordingPrompts prompts;
+        QStringList said;
+        prompts.Seen = [&said](const TRecordingPrompts::TPrompt &APrompt) { said << APrompt.Text; };
+        TTmaxItem extra;
+        TTmaxItemForm form(nullptr, tmax, &extra);
+        form.RegionEdit()->setText(QStringLiteral("Новый"));
+        form.PlaceEdit()->setText(QStringLiteral("Пункт"));
+        form.TmaxEdit()->setValue(30);
+        EXPECT_FALSE(form.TrySave());
+        EXPECT_EQ(said, QStringList{
+                            QStringLiteral("Элемент не сохранен: собственных элементов в справочнике было бы "
+                                           "800\u00a0000, а программа читает справочник не более чем из "
+                                           "799\u00a0999 собственных элементов.")});
+        EXPECT_TRUE(extra.Name().isEmpty());
+        EXPECT_EQ(form.RegionEdit()->text(), QStringLiteral("Новый"));
+        // In place of an entry it is no more.
+        TTmaxItemForm edit(nullptr, tmax, tmax.Items(1));
+        edit.RegionEdit()->setText(QStringLiteral("Переименован"));
+        EXPECT_TRUE(edit.TrySave());
+        EXPECT_EQ(tmax.Items(1)->Name(), QStringLiteral("Переименован"));
+        tmax.Items(1)->SetName(QStringLiteral("R1"));
+    }
+    ASSERT_TRUE(ser.Save());
+    const QByteArray saved = DictReadFile(user + "Main.xml");
+
+    TTmaxItemList again;
+    TXmlTmaxSerializer reread(again, common, user);
+    reread.Load();
+    ASSERT_EQ(again.ItemCount(), bound);
+    for (const qint64 i : {qint64(0), bound / 2, bound - 1}) {
+        EXPECT_EQ(again.Items(int(i))->Name(), QStringLiteral("R%1").arg(i));
+        EXPECT_EQ(again.Items(int(i))->GUID(), tmax.Items(int(i))->GUID());
+        EXPECT_DOUBLE_EQ(again.Items(int(i))->Tmax(), double(i % 90));
+    }
+    // What the list holds past the bound (by a path that skips the checks) is not written: the
+    // file stays as it was.
+    AddTmax(QStringLiteral("Лишний"), QStringLiteral("П"), 1);
+    try {
+        ser.Save();
+        ADD_FAILURE() << "a file past the reader's bound written";
+    } catch (const EQvError &e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Файл \"%1\" не записан: программа не прочла бы его, в документе "
+                                 "больше 4000000 узлов XML. Прежний файл оставлен как был.")
+                      .arg(QDir::toNativeSeparators(user + "Main.xml")));
+    }
+    EXPECT_EQ(DictReadFile(user + "Main.xml"), saved);
+}
+
+// What an entry takes in the file is counted as the file is written, so that the byte bound holds
+// exactly, and an entry with every attribute takes the nodes the bound counts for it.
+TEST_F(TDictTest, TheWrittenSizeIsTheFilesSizeAndTheByteBoundIsTheReaders)
+{
+    TXmlTmaxSerializer ser(tmax, common, user);
+    ser.Load();
+    AddTmax(QStringLiteral("Регион \"1\" & <2>\t"), QStringLiteral("Пункт\n"), 37.456);
+    AddTmax(QStringLiteral("Второй"), QString(), -5);
+    ASSERT_TRUE(ser.Save());
+    const qint64 fileSize = QFileInfo(user + "Main.xml").size();
+    const TDictWrittenSize size = ser.UserPartSize();
+    EXPECT_EQ(size.Items, 2);
+    const qint64 frame = fileSize - size.Bytes;
+    // The bound is the reader's size: a part that makes a file of exactly that is taken.
+    const qint64 max = DictFileLimits().MaxBytes;
+    EXPECT_TRUE(ser.SizeRefusal({2, max - frame}).isEmpty());
+    EXPECT_EQ(
+        ser.SizeRefusal({2, max - frame + 1}),
+        QStringLiteral("файл собственных элементов справочника занял бы 257 МБ, а программа читает его не "
+                       "больше 256 МБ"));
+
+    // The nodes of an entry with every attribute, measured as the reader measures them.
+    TFPSItemList fps;
+    TXmlFPSSerializer fpsSer(fps, fpsCommon, fpsUser);
+    fpsSer.Load();
+    DictWriteFile(home.path() + "/doc.pdf", "x");
+    auto full = std::make_unique<TFPSItem>();
+    full->SetName(QStringLiteral("Полный"));
+    full->SetPe(0.5);
+    full->SetAttachFile(home.path() + "/doc.pdf");
+    fps.AddItem(std::move(full));
+    ASSERT_TRUE(fpsSer.Save());
+    for (const auto &[name, nodes] :
+         {std::pair{user, ser.ItemNodesAtMost()}, std::pair{fpsUser, fpsSer.ItemNodesAtMost()}}) {
+        const QByteArray bytes = DictReadFile(name + "Main.xml");
+        const qint64 entries = name == user ? 2 : 1;
+        TXmlLimits limits = DictFileLimits();
+        limits.MaxNodes = 2 + entries * nodes; // the declaration and the root besides
+        EXPECT_EQ(XmlOverLimits(bytes.constData(), size_t(bytes.size()), limits).toStdString(), "")
+            << name.toStdString();
+        if (name == fpsUser) {
+            limits.MaxNodes -= 1;
+            EXPECT_NE(XmlOverLimits(bytes.constData(), size_t(bytes.size()), limits), QString());
+        }
+    }
 }
 
 // ---- text import --------------------------------------------------------------------------------
@@ -385,13 +534,23 @@ TEST_F(TDictTest, AFailedImportChangesNothing)
         QByteArray bytes;
         const char *fault;
     } cases[] = {
-        {"not a number", "А;Б;30\nВ;Г;тридцать\n", "Ошибка в строке 2"},
-        {"only a region", "А;Б;30\nВ\n", "Ошибка в строке 2"},
+        // The line is counted in the file: blank and skipped lines too, whatever ends them.
+        {"not a number", "А;Б;30\r\n\r\n;пропущена;1\rВ;Г;тридцать\n",
+         "Ошибка в строке 4 файла \"<file>\": значение поля «Максимальная температура наружного воздуха, °С» "
+         "(\"тридцать\") не является числом. Справочник не изменен."},
+        // A missing field is named and said to be missing, a blank one said to be blank.
+        {"too few fields", "Жаркий;1000\n",
+         "Ошибка в строке 1 файла \"<file>\": нет поля «Максимальная температура наружного воздуха, °С»: оно "
+         "3-е по счету, а полей в строке 2. Справочник не изменен."},
+        {"only a region", "А;Б;30\nВ\n", "Ошибка в строке 2 файла \"<file>\": нет поля «Максимальная"},
+        {"blank", "А;Б; \n",
+         "Ошибка в строке 1 файла \"<file>\": не заполнено поле «Максимальная температура наружного воздуха, "
+         "°С» (3-е по счету). Справочник не изменен."},
         {"binary", QByteArray("\x00\x01\x02;\xff\xfe\n", 7), "Ошибка в строке 1"},
         // What the entry's form would refuse, named with its field and range.
         {"too hot", "А;Б;30\nЖаркий;Г;1000\n",
          "Ошибка в строке 2 файла \"<file>\": значение поля «Максимальная температура наружного воздуха, "
-         "C» (1000) вне допустимого диапазона, введите число от -100 до 100. Справочник не изменен."},
+         "°С» (1000) вне допустимого диапазона, введите число от -100 до 100. Справочник не изменен."},
         {"too cold", "Холодный;Г;-1e300\n", "Ошибка в строке 1"},
         {"just below", "А;Б;-100,01\n", "Ошибка в строке 1"},
     };
@@ -552,20 +711,31 @@ TEST_F(TFPSTest, UnusedDocumentsAreDeletedAfterASaveButNothingElse)
     EXPECT_EQ(DictReadFile(home.path() + "/secret.txt"), "keep");
 }
 
-TEST_F(TFPSTest, ADocumentThatCannotBeCopiedKeepsItsLinkAndWarns)
+TEST_F(TFPSTest, ADocumentThatCannotBeCopiedIsDroppedWithAWarning)
 {
     TFPSItem *lost = AddFps(QStringLiteral("Пропал"), 100, home.path() + "/gone/Акт.pdf");
     DictWriteFile(home.path() + "/b/Акт.pdf", "other");
     TFPSItem *other = AddFps(QStringLiteral("Другой"), 100, home.path() + "/b/Акт.pdf");
     ASSERT_TRUE(ser->Save());
-    EXPECT_EQ(lost->AttachFile(), home.path() + "/gone/Акт.pdf");
+    EXPECT_TRUE(lost->IsEmptyAttachFile());
     EXPECT_FALSE(lost->FileAttached());
     const QStringList warnings = ser->TakeWarnings();
     ASSERT_EQ(warnings.size(), 1);
-    EXPECT_TRUE(warnings[0].contains(QStringLiteral("Акт.pdf"))) << warnings[0].toStdString();
-    // The lost link keeps its name: the other document does not take it.
-    EXPECT_EQ(other->AttachFile(), fpsUser + "Акт_1.pdf");
-    EXPECT_TRUE(DictReadFile(fpsUser + "Main.xml").contains("AttachFile=\"Акт.pdf\""));
+    EXPECT_EQ(warnings[0],
+              QStringLiteral("Не удалось скопировать документ \"%1\" элемента справочника \"Пропал\" "
+                             "в папку справочника: элемент сохранен без документа.")
+                  .arg(home.path() + "/gone/Акт.pdf"));
+    EXPECT_EQ(other->AttachFile(), fpsUser + "Акт.pdf");
+    // Reread, the entry has no document and the other one has its own.
+    ser->Load();
+    ASSERT_EQ(fps.ItemCount(), 2);
+    EXPECT_TRUE(fps.Items(0)->IsEmptyAttachFile());
+    EXPECT_EQ(fps.Items(1)->AttachFile(), fpsUser + "Акт.pdf");
+    EXPECT_EQ(DictReadFile(fpsUser + "Акт.pdf"), "other");
+    // The next save has nothing to say.
+    fps.SetChanged(true);
+    ser->Save();
+    EXPECT_TRUE(ser->TakeWarnings().isEmpty());
 }
 
 TEST_F(TFPSTest, ADocumentNameReadFromAFileMustStayInItsFolder)
@@ -600,7 +770,7 @@ TEST_F(TFPSTest, ImportTakesTheProbabilityOverTheTimeAndTheDocumentBesideTheFile
     DictWriteFile(home.path() + "/in/Сертификат.pdf", "cert");
     DictWriteFile(home.path() + "/in/list.txt", "Оба;500;0,97;Сертификат.pdf\n"
                                                 "\"Только \"\"время\"\"\";2000\n"
-                                                "Без файла;100;;нет.pdf\n");
+                                                "Без файла;8760,5;;нет.pdf\n");
     ASSERT_TRUE(ser->AddFromTextFile(home.path() + "/in/list.txt"));
     ASSERT_EQ(fps.ItemCount(), 3);
     EXPECT_DOUBLE_EQ(fps.Items(0)->Tf(), 0);
@@ -609,9 +779,22 @@ TEST_F(TFPSTest, ImportTakesTheProbabilityOverTheTimeAndTheDocumentBesideTheFile
     EXPECT_FALSE(fps.Items(0)->FileAttached());
     EXPECT_EQ(fps.Items(1)->Name(), QStringLiteral("Только \"время\""));
     EXPECT_DOUBLE_EQ(fps.Items(1)->Tf(), 2000);
+    // The time between failures is a real number; a document that is not there is no document.
+    EXPECT_DOUBLE_EQ(fps.Items(2)->Tf(), 8760.5);
+    EXPECT_TRUE(fps.Items(2)->IsEmptyAttachFile());
+    EXPECT_EQ(
+        ser->TakeWarnings(),
+        QStringList{QStringLiteral("Строка 3: документ \"%1\" не найден, элемент \"Без файла\" загружен без "
+                                   "документа.")
+                        .arg(home.path() + "/in/нет.pdf")});
     ser->Save();
     EXPECT_EQ(DictReadFile(fpsUser + "Сертификат.pdf"), "cert");
-    EXPECT_EQ(ser->TakeWarnings().size(), 1); // "нет.pdf" is not there
+    EXPECT_TRUE(ser->TakeWarnings().isEmpty());
+    ser->Load();
+    ASSERT_EQ(fps.ItemCount(), 3);
+    EXPECT_DOUBLE_EQ(fps.Items(2)->Tf(), 8760.5);
+    EXPECT_TRUE(fps.Items(2)->IsEmptyAttachFile());
+    EXPECT_FALSE(fps.Items(2)->FileAttached());
 
     struct Case {
         const char *line;
@@ -620,10 +803,10 @@ TEST_F(TFPSTest, ImportTakesTheProbabilityOverTheTimeAndTheDocumentBesideTheFile
         {"А;;1,5", "значение поля «Вероятность эффективного срабатывания» (1,5) вне допустимого диапазона, "
                    "введите число от 0 до 1"},
         {"А;-10", "значение поля «Наработка на отказ, час» (-10) вне допустимого диапазона"},
-        {"А;1e10", "введите целое число от 0 до 1000000000"},
-        {"А;2000,5", "Наработка на отказ"},
-        {"А", "не является числом"},
-        {"А;nan", "не является числом"},
+        {"А;1e10", "введите число от 0 до 1000000000"},
+        {"А", "нет поля «Наработка на отказ, час»: оно 2-е по счету, а полей в строке 1"},
+        {"А;;", "не заполнено поле «Наработка на отказ, час» (2-е по счету)"},
+        {"А;nan", "значение поля «Наработка на отказ, час» (\"nan\") не является числом"},
     };
     for (const Case &c : bad) {
         DictWriteFile(home.path() + "/in/bad.txt", QByteArray(c.line) + "\n");

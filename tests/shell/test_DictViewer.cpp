@@ -30,6 +30,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 bool qt_sendShortcutOverrideEvent(QObject *o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
@@ -108,8 +110,10 @@ protected:
         common = home.path() + QStringLiteral("/program/Tmax/");
         user = GetUserDictPath() + QStringLiteral("Tmax/");
         prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
-            if (APrompt.Kind == TRecordingPrompts::TPrompt::Message)
+            if (APrompt.Kind == TRecordingPrompts::TPrompt::Message) {
                 messages << APrompt.Caption + ": " + APrompt.Text;
+                icons.push_back(APrompt.Icon);
+            }
         };
         prompts.Answer = [this](const TRecordingPrompts::TPrompt &APrompt) {
             asked << APrompt.Text;
@@ -131,8 +135,8 @@ protected:
             d.hide();
             return r;
         };
-        tmax.OnEditItem = [](IDictItemList &, TDictItem &item, bool, bool &changed) {
-            changed = TTmaxItemForm::OpenModal(static_cast<TTmaxItem *>(&item));
+        tmax.OnEditItem = [](IDictItemList &list, TDictItem &item, bool, bool &changed) {
+            changed = TTmaxItemForm::OpenModal(list, static_cast<TTmaxItem *>(&item));
         };
         ViewerWriteFile(common + "Main.xml",
                         "<ItemList><Item GUID=\"" + QByteArray(kViewerGuidCommon) +
@@ -172,6 +176,7 @@ protected:
     QString common, user;
     TTmaxItemList tmax;
     QStringList messages, asked;
+    std::vector<TPromptIcon> icons;
     bool confirm = true;
     QString chosen;
     std::function<int(TDictViewer &)> onViewer;
@@ -198,7 +203,7 @@ TEST_F(TDictViewerTest, AnEmptyDictionaryShowsOneDisabledRowAndWritesNoEntries)
             EXPECT_EQ(v.Grid()->columnWidth(1), 400);
             EXPECT_EQ(v.Grid()->columnWidth(3), 100);
             EXPECT_EQ(v.Grid()->model()->headerData(3, Qt::Horizontal).toString(),
-                      QStringLiteral("Максимальная температура, C"));
+                      QStringLiteral("Максимальная температура, °С"));
             return QDialog::Rejected;
         },
         true);
@@ -443,7 +448,7 @@ TEST_F(TDictViewerTest, ImportAddsRowsOrReportsTheBadLineAndChangesNothing)
         v.ImportAction()->trigger();
         EXPECT_EQ(v.Grid()->model()->rowCount(), 1);
         EXPECT_TRUE(messages.value(1).contains(QStringLiteral(
-            "значение поля «Максимальная температура наружного воздуха, C» (1000) вне допустимого "
+            "значение поля «Максимальная температура наружного воздуха, °С» (1000) вне допустимого "
             "диапазона, введите число от -100 до 100")))
             << messages.value(1).toStdString();
         chosen = home.path() + "/huge.txt";
@@ -459,6 +464,66 @@ TEST_F(TDictViewerTest, ImportAddsRowsOrReportsTheBadLineAndChangesNothing)
         return QDialog::Rejected;
     });
     EXPECT_TRUE(QFileInfo::exists(user + "Main.xml"));
+    // Each refusal is an error: the error's icon under «Ошибка».
+    EXPECT_EQ(icons, std::vector<TPromptIcon>(3, TPromptIcon::Critical));
+}
+
+// The file is read off the window's thread: a long import shows its progress in a box over the
+// viewer, and «Прервать» there stops it with the list as it was and nothing said.
+TEST_F(TDictViewerTest, ALongImportShowsItsProgressAndCanBeStopped)
+{
+    QByteArray text;
+    for (int i = 0; i < 799'999; ++i)
+        text += "R" + QByteArray::number(i) + ";P;" + QByteArray::number(i % 90) + "\n";
+    ViewerWriteFile(home.path() + "/long.txt", text);
+    chosen = home.path() + "/long.txt";
+    bool boxShown = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QDialog *>(w);
+            if (box == nullptr || !box->isVisible() ||
+                box->windowTitle() != QStringLiteral("Загрузить из внешнего файла"))
+                continue;
+            auto *stop = box->findChild<QPushButton *>(QStringLiteral("SaveStopButton"));
+            if (stop == nullptr || !stop->isEnabled())
+                continue;
+            boxShown = true;
+            stop->click();
+        }
+    });
+    poll.start(20);
+    RunViewer([&](TDictViewer &v) {
+        v.ImportAction()->trigger();
+        EXPECT_EQ(Column(v, 1), QStringList{"Общий регион"});
+        return QDialog::Rejected;
+    });
+    EXPECT_TRUE(boxShown);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(user + "Main.xml"));
+}
+
+// What an import leaves out of its entries is said as a warning, with the warning's icon.
+TEST_F(TDictViewerTest, AnImportsWarningsComeWithTheWarningIcon)
+{
+    const QString fpsUser = GetUserDictPath() + QStringLiteral("FPS/");
+    ViewerWriteFile(home.path() + "/in/systems.txt", "АУПТ;8760,5;;Паспорт.pdf\n");
+    chosen = home.path() + "/in/systems.txt";
+    TFPSItemList fps;
+    TXmlFPSSerializer ser(fps, QString(), fpsUser);
+    onViewer = [&](TDictViewer &v) {
+        v.ImportAction()->trigger();
+        EXPECT_EQ(Column(v, 1), QStringList{"АУПТ"});
+        EXPECT_EQ(Column(v, 2), QStringList{"8760.5"});
+        return QDialog::Rejected;
+    };
+    TDictViewer viewer(nullptr, &fps, QStringLiteral("Справочник систем противопожарной защиты"), &ser);
+    viewer.Execute(false, true);
+    EXPECT_EQ(messages,
+              QStringList{QStringLiteral("Предупреждение: Строка 1: документ \"%1\" не найден, элемент "
+                                         "\"АУПТ\" загружен без документа.")
+                              .arg(QDir::toNativeSeparators(home.path() + "/in/Паспорт.pdf"))});
+    EXPECT_EQ(icons, std::vector<TPromptIcon>{TPromptIcon::Warning});
 }
 
 TEST_F(TDictViewerTest, LoadWarningsAreShownAndTheRestOfTheDictionaryWorks)
@@ -551,6 +616,16 @@ TEST_F(TDictViewerTest, FpsFormShowsWhichProbabilityCountsAndWhy)
     };
     ASSERT_TRUE(TFPSItemForm::OpenModal(&fps, item));
     EXPECT_NEAR(item->GetPe(), std::exp(-0.5), 1e-12);
+
+    // Hours are a real number, typed as the program's number fields take them.
+    onFpsForm = [&](TFPSItemForm &f) {
+        f.TfEdit()->selectAll();
+        QTest::keyClicks(f.TfEdit(), QStringLiteral("8760,5"));
+        f.OkButton()->click();
+        return f.result();
+    };
+    ASSERT_TRUE(TFPSItemForm::OpenModal(&fps, item));
+    EXPECT_DOUBLE_EQ(item->Tf(), 8760.5);
 }
 
 // ---- the menu commands in the main window ---------------------------------------------------------

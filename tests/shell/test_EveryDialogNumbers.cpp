@@ -311,8 +311,9 @@ TEST_F(TEveryDialogWalk, EveryNumberFieldOfEveryDialogIsTheProgramsNumberField)
         TFPSItem fpsItem;
         TFPSItemForm fps(nullptr, &fpsList, &fpsItem);
         walkBuilt(fps);
+        TTmaxItemList tmaxList;
         TTmaxItem tmaxItem;
-        TTmaxItemForm tmax(nullptr, &tmaxItem);
+        TTmaxItemForm tmax(nullptr, tmaxList, &tmaxItem);
         walkBuilt(tmax);
         TfrmShortcutChange shortcut;
         walkBuilt(shortcut);

@@ -6,6 +6,7 @@
 #include "common/AppFolders.h"
 
 #include "base/u_Floors.h"
+#include "base/xml/u_XmlValues.h"
 #include "common/RecordingPrompts.h"
 #include "fire/ui/u_ModelParams.h"
 #include "ism/ui/u_IsmOptions.h"
@@ -13,6 +14,7 @@
 #include "plan/u_XqClasses.h"
 #include "plan/u_XqIsmClasses.h"
 #include "plan/u_YV_Hollant.h"
+#include "project/u_FireModelXml.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UnionModel.h"
 #include "shell/u_ProjectCommands.h"
@@ -278,6 +280,30 @@ TEST_F(TFMOptionsTest, TheScenarioFieldsAreWrittenAndMarkTheProject)
     EXPECT_EQ(dlg->edShortName->text(), QString());
     EXPECT_TRUE(dlg->cbExcludeFromReport->isChecked());
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Параметры: ") + scenario->DefaultName());
+}
+
+// The description is a value of the project's file: one its open would refuse is refused where it
+// is typed, naming the bound, and the form stays with the text; at the bound it is taken.
+TEST_F(TFMOptionsTest, ADescriptionLongerThanTheProjectFileReadsIsRefused)
+{
+    const qint64 bound = FireModelVariantLimits().MaxValueBytes;
+    // A Cyrillic letter takes two bytes, a line break five ("&#10;").
+    const QString atBound = QString(int(bound / 2 - 5), QChar(u'Ж')) + QStringLiteral("\nЖЖx");
+    ASSERT_EQ(XmlTextBytes(atBound), bound);
+    Open(scenario, TFMOptionsForm::pgMain);
+    dlg->mmDescription->setPlainText(atBound + QStringLiteral("Ж"));
+    Accept();
+    EXPECT_TRUE(StillOpen());
+    EXPECT_EQ(messages,
+              QStringList{QStringLiteral("Описание не сохранено: в файле проекта оно заняло бы 2 МБ, а "
+                                         "программа читает значение не больше 1 МБ. Сократите описание.")});
+    EXPECT_EQ(dlg->mmDescription->toPlainText(), atBound + QStringLiteral("Ж"));
+    EXPECT_TRUE(scenario->Description().isEmpty());
+    EXPECT_TRUE(guard.Asked.empty());
+    dlg->mmDescription->setPlainText(atBound);
+    Accept();
+    EXPECT_EQ(dlg->result(), TFMOptionsForm::mrOk);
+    EXPECT_EQ(scenario->Description(), atBound);
 }
 
 TEST_F(TFMOptionsTest, TheProjectPanelShowsTheProjectOptions)

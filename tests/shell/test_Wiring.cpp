@@ -102,7 +102,7 @@ TEST(WiringLeftovers, NameEachSlotATestChangedAndPutItBack)
     const bool blinkIconsWired = bool(TActionBlinking::IconForIndex);
     const std::vector<TCase> cases = {
         {"a stand-in for a window left in the host services",
-         [] { HostServices().EditRtf = [](QWidget *, const QString &, QString &) { return true; }; },
+         [] { HostServices().EditRtf = [](QWidget *, const QString &, QString &, qint64) { return true; }; },
          {QStringLiteral("HostServices().EditRtf")}},
         {"a static setter left filled, and a host service with it",
          [] {

@@ -5,6 +5,7 @@
 #include "base/u_Errors.h"
 #include "base/xml/u_XmlValues.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
@@ -64,18 +65,7 @@ namespace xmlmeasure {
 // the loop that reads the markup.
 #define QV_XML_COLD __attribute__((noinline, cold))
 
-constexpr qint64 KiB = 1024;
 constexpr qint64 MiB = 1024 * 1024;
-
-// A size as a user reads it, rounded up so that a value just over a limit never reads as the limit.
-QString SizeText(qint64 ABytes)
-{
-    if (ABytes >= MiB)
-        return QStringLiteral("%1 МБ").arg((ABytes + MiB - 1) / MiB);
-    if (ABytes >= KiB)
-        return QStringLiteral("%1 КБ").arg((ABytes + KiB - 1) / KiB);
-    return QStringLiteral("%1 байт").arg(ABytes);
-}
 
 inline bool IsSpace(char c)
 {
@@ -399,7 +389,7 @@ private:
     {
         return Over(QStringLiteral("значение «%1» размером %2 больше допустимых %3")
                         .arg(QString::fromUtf8(D + AName, qsizetype(std::min<qint64>(NameLength(AName), 64))),
-                             SizeText(ASize), SizeText(AMax)));
+                             XmlSizeText(ASize), XmlSizeText(AMax)));
     }
     // Values together, in the scope and in the file. A value within a block of the scan is shorter
     // than XmlLongValue, so only those counted one at a time may be long.
@@ -421,7 +411,7 @@ private:
         if (&over == &FileScope)
             S = &FileScope; // the file's reason, whichever child is being read
         return Over(
-            QStringLiteral("значения XML вместе больше допустимых %1").arg(SizeText(over.MaxValueTotal)));
+            QStringLiteral("значения XML вместе больше допустимых %1").arg(XmlSizeText(over.MaxValueTotal)));
     }
 
     // Where the scan stands between the steps of the markup loop (Step), and what it has met and not
@@ -575,7 +565,7 @@ private:
     {
         if (AScope.L->MaxTreeBytes > 0 && AText + AScope.NodeBytes > AScope.L->MaxTreeBytes) {
             Over(QStringLiteral("документ XML занял бы в памяти больше допустимых %1")
-                     .arg(SizeText(AScope.L->MaxTreeBytes)));
+                     .arg(XmlSizeText(AScope.L->MaxTreeBytes)));
             return false;
         }
         return true;
@@ -586,7 +576,7 @@ private:
         const qint64 text = AScope.TextCounts ? AEnd - AScope.Begin : 0;
         if (AScope.L->MaxBytes > 0 && text > AScope.L->MaxBytes) {
             Over(QStringLiteral("документ размером %1 больше допустимых %2")
-                     .arg(SizeText(text), SizeText(AScope.L->MaxBytes)));
+                     .arg(XmlSizeText(text), XmlSizeText(AScope.L->MaxBytes)));
             return false;
         }
         return TreeWithin(AScope, text);
@@ -1103,6 +1093,17 @@ bool XmlAllowWideScan(bool AAllow)
     return xmlmeasure::WideAllowed.exchange(AAllow);
 }
 
+QString XmlSizeText(qint64 ABytes)
+{
+    constexpr qint64 KiB = 1024;
+    constexpr qint64 MiB = 1024 * 1024;
+    if (ABytes >= MiB)
+        return QStringLiteral("%1 МБ").arg((ABytes + MiB - 1) / MiB);
+    if (ABytes >= KiB)
+        return QStringLiteral("%1 КБ").arg((ABytes + KiB - 1) / KiB);
+    return QStringLiteral("%1 байт").arg(ABytes);
+}
+
 const TXmlLimits &XmlDefaultLimits()
 {
     static const TXmlLimits limits{256 * xmlmeasure::MiB, 4'000'000, 256, 0, {}, 0};
@@ -1113,7 +1114,7 @@ QString XmlOverLimits(const char *AData, size_t ASize, const TXmlLimits &ALimits
 {
     if (ALimits.MaxBytes > 0 && qint64(ASize) > ALimits.MaxBytes)
         return QStringLiteral("документ размером %1 больше допустимых %2")
-            .arg(xmlmeasure::SizeText(qint64(ASize)), xmlmeasure::SizeText(ALimits.MaxBytes));
+            .arg(XmlSizeText(qint64(ASize)), XmlSizeText(ALimits.MaxBytes));
     // The parser reads UTF-16 and UTF-32 too. Their markup is all ASCII, so they are measured as a
     // copy of one byte a code unit, any other character standing as "x" (values then count
     // characters rather than bytes).
@@ -1208,14 +1209,26 @@ QByteArray XmlDocumentBytes(const pugi::xml_document &ADoc, bool AReadable)
     return writer.Data;
 }
 
-void XmlSaveDocument(const pugi::xml_document &ADoc, const QString &AFileName)
+QString XmlWriteRefusal(const QString &AFileName, const QString &AReason)
 {
-    // Straight into the file: a large project would otherwise be held twice in memory.
-    WriteFileAtomically(AFileName, [&ADoc](QIODevice &AFile) {
-        TDeviceWriter writer(AFile);
-        ADoc.save(writer, "\t", pugi::format_indent, pugi::encoding_utf8);
-        return writer.Ok;
+    return QStringLiteral("Файл \"%1\" не записан: программа не прочла бы его, %2. Прежний файл оставлен как "
+                          "был.")
+        .arg(QDir::toNativeSeparators(AFileName), AReason);
+}
+
+void XmlWriteDocument(const QString &AFileName, std::string_view AText, const TXmlLimits &ALimits)
+{
+    if (const QString reason = XmlOverLimits(AText.data(), AText.size(), ALimits); !reason.isEmpty())
+        throw EQvError(XmlWriteRefusal(AFileName, reason));
+    WriteFileAtomically(AFileName, [AText](QIODevice &AFile) {
+        return AFile.write(AText.data(), qint64(AText.size())) == qint64(AText.size());
     });
+}
+
+void XmlSaveDocument(const pugi::xml_document &ADoc, const QString &AFileName, const TXmlLimits &ALimits)
+{
+    const QByteArray text = XmlDocumentBytes(ADoc, true);
+    XmlWriteDocument(AFileName, std::string_view(text.constData(), size_t(text.size())), ALimits);
 }
 
 QString XmlParseErrorText(const pugi::xml_parse_result &AResult)
@@ -1416,7 +1429,72 @@ public:
     qint64 Size;
 };
 
+// Where the root's start tag begins, after the prolog (declaration, comments, instructions); -1
+// for a text the split cannot take (another encoding than UTF-8, a DOCTYPE, a root without
+// children, a malformed prolog).
+qint64 SplitRootStart(const char *AData, qint64 ASize)
+{
+    const TTextScan text(AData, ASize);
+    qint64 i = text.StartsWith(0, "\xEF\xBB\xBF") ? 3 : 0;
+    // The prolog: the declaration, comments and processing instructions.
+    for (;;) {
+        while (i < text.Size && IsXmlSpace(text.Data[i]))
+            ++i;
+        if (!text.StartsWith(i, "<"))
+            return -1;
+        if (text.StartsWith(i, "<?")) {
+            const qint64 end = text.After(i + 2, "?>");
+            if (end < 0)
+                return -1;
+            if (text.StartsWith(i, "<?xml") && IsXmlSpace(text.Data[i + 5])) {
+                const std::string encoding = text.DeclaredEncoding(i, end);
+                if (!encoding.empty() && !XmlSameName(encoding.c_str(), "utf-8") &&
+                    !XmlSameName(encoding.c_str(), "utf8"))
+                    return -1;
+            }
+            i = end;
+        } else if (text.StartsWith(i, "<!--")) {
+            i = text.After(i + 4, "-->");
+            if (i < 0)
+                return -1;
+        } else if (text.StartsWith(i, "<!")) {
+            return -1;
+        } else {
+            break;
+        }
+    }
+    bool empty = false;
+    if (text.NameAt(i + 1).empty() || text.TagEnd(i, empty) < 0 || empty)
+        return -1;
+    return i;
+}
+
 } // namespace
+
+QString XmlChildrenOverLimits(const char *AData, size_t ASize, const TXmlLimits &AChildLimits,
+                              const TXmlLimits &AFileLimits)
+{
+    if (AFileLimits.MaxBytes > 0 && qint64(ASize) > AFileLimits.MaxBytes)
+        return FileTooLargeText(qint64(ASize), AFileLimits.MaxBytes);
+    const qint64 root = SplitRootStart(AData, qint64(ASize));
+    if (root >= 0) {
+        std::vector<TXmlFileChildren::TChild> children;
+        xmlmeasure::TXmlScan scan(AData, qint64(ASize), AFileLimits);
+        switch (scan.Split(root, AChildLimits, children, false)) {
+        case xmlmeasure::TXmlScan::TSplit::Done:
+            return QString();
+        case xmlmeasure::TXmlScan::TSplit::Over:
+            if (!scan.OverChild().empty())
+                return QStringLiteral("элемент «%1»: %2")
+                    .arg(QString::fromStdString(scan.OverChild()), scan.Reason());
+            return scan.Reason();
+        default:
+            break;
+        }
+    }
+    // What cannot be split is read whole.
+    return XmlOverLimits(AData, ASize, AFileLimits);
+}
 
 class TXmlFileChildren::TImpl {
 public:
@@ -1452,38 +1530,8 @@ bool TXmlFileChildren::Split()
     if (map == nullptr)
         return false;
     d->Data = reinterpret_cast<const char *>(map);
-    const TTextScan text(d->Data, d->Size);
-
-    qint64 i = text.StartsWith(0, "\xEF\xBB\xBF") ? 3 : 0;
-    // The prolog: the declaration, comments and processing instructions.
-    for (;;) {
-        while (i < text.Size && IsXmlSpace(text.Data[i]))
-            ++i;
-        if (!text.StartsWith(i, "<"))
-            return false;
-        if (text.StartsWith(i, "<?")) {
-            const qint64 end = text.After(i + 2, "?>");
-            if (end < 0)
-                return false;
-            if (text.StartsWith(i, "<?xml") && IsXmlSpace(text.Data[i + 5])) {
-                const std::string encoding = text.DeclaredEncoding(i, end);
-                if (!encoding.empty() && !XmlSameName(encoding.c_str(), "utf-8") &&
-                    !XmlSameName(encoding.c_str(), "utf8"))
-                    return false;
-            }
-            i = end;
-        } else if (text.StartsWith(i, "<!--")) {
-            i = text.After(i + 4, "-->");
-            if (i < 0)
-                return false;
-        } else if (text.StartsWith(i, "<!")) {
-            return false;
-        } else {
-            break;
-        }
-    }
-    bool empty = false;
-    if (text.NameAt(i + 1).empty() || text.TagEnd(i, empty) < 0 || empty)
+    const qint64 i = SplitRootStart(d->Data, d->Size);
+    if (i < 0)
         return false;
 
     // From the root on, one pass finds the children and measures them.

@@ -14,6 +14,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // ---- What a document may become ----------------------------------------------------------------
@@ -48,6 +49,9 @@ struct TXmlCost {
     qint64 Tree = 0;
     qint64 LongValues = 0;
 };
+// A size as a user reads it ("3 МБ", "12 КБ", "100 байт"), rounded up so that a value just over a
+// limit never reads as the limit.
+QString XmlSizeText(qint64 ABytes);
 // For documents of no kind of their own (settings, dictionaries, small exchange files): 256 MB of
 // text, 4 million nodes (a tree of about 250 MB), 256 levels, any value up to the whole text.
 const TXmlLimits &XmlDefaultLimits();
@@ -56,6 +60,11 @@ const TXmlLimits &XmlDefaultLimits();
 // as it can be and counted with every "<" and "=" after that, so that what a parser builds of it
 // before it fails is bounded too. ACost, when given, receives what the text takes once parsed.
 QString XmlOverLimits(const char *AData, size_t ASize, const TXmlLimits &ALimits, TXmlCost *ACost = nullptr);
+// Why a reader that takes AData a child of the root at a time (TXmlFileChildren, each child held to
+// AChildLimits, the whole to AFileLimits) and the whole when it cannot be split would refuse it, in
+// Russian and without a file's name ("элемент «X»: ..." for a child); empty when it would read it.
+QString XmlChildrenOverLimits(const char *AData, size_t ASize, const TXmlLimits &AChildLimits,
+                              const TXmlLimits &AFileLimits);
 // The measuring pass takes 64 bytes at a time, with the processor's wider instructions where it has
 // them. False keeps it to the baseline instructions until set back, for tests that compare the two;
 // returns the previous setting.
@@ -75,8 +84,15 @@ QString XmlParseInPlaceWithin(pugi::xml_document &ADoc, char *AData, size_t ASiz
 void XmlInitDocument(pugi::xml_document &ADoc);
 // UTF-8 bytes without a byte-order mark; readable layout indents with one tab per level.
 QByteArray XmlDocumentBytes(const pugi::xml_document &ADoc, bool AReadable);
-// Writes through a temporary file in the same folder; EQvError when it cannot be written.
-void XmlSaveDocument(const pugi::xml_document &ADoc, const QString &AFileName);
+// Writes AText, a document the program reads back with ALimits (its reader's), through a
+// temporary file in the same folder. What is written reads back: the text is measured first as
+// the reader measures it, and one the reader would refuse raises EQvError naming the file and the
+// bound (XmlWriteRefusal), the old file left as it was; so does a file that cannot be written.
+void XmlWriteDocument(const QString &AFileName, std::string_view AText, const TXmlLimits &ALimits);
+// The same for a tree, in the readable layout.
+void XmlSaveDocument(const pugi::xml_document &ADoc, const QString &AFileName, const TXmlLimits &ALimits);
+// The refusal of a write whose text the reader would refuse for AReason (XmlOverLimits).
+QString XmlWriteRefusal(const QString &AFileName, const QString &AReason);
 // A readable document written piece by piece into a file through a temporary file in the same
 // folder, so that a large document never has to be held in memory whole. EQvError on any
 // failure; nothing replaces the old file unless Commit succeeds.

@@ -513,6 +513,14 @@ void XmlWriteText(TXmlOut ANode, const char *AName, const QString &AValue)
     ANode.AppendAttribute(AName, text.constData(), size_t(text.size()));
 }
 
+qint64 XmlTextBytes(const QString &AValue)
+{
+    TXmlStream stream(false);
+    XmlWriteText(stream.Document().append_child("a"), "v", AValue);
+    stream.Finish();
+    return qint64(stream.Data().size()) - qint64(std::strlen("<a v=\"\"/>"));
+}
+
 void XmlWriteDateTime(TXmlOut ANode, const char *AName, TDateTime AValue)
 {
     XmlWriteText(ANode, AName, XmlDateTimeToText(AValue));

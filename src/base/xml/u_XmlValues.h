@@ -72,6 +72,9 @@ void XmlWriteInt(TXmlOut ANode, const char *AName, qint64 AValue);
 void XmlWriteReal(TXmlOut ANode, const char *AName, double AValue);
 void XmlWriteBool(TXmlOut ANode, const char *AName, bool AValue);
 void XmlWriteText(TXmlOut ANode, const char *AName, const QString &AValue);
+// The bytes AValue takes in a file as XmlWriteText writes it (UTF-8, escaped), as a reader
+// measures a value against its bound.
+qint64 XmlTextBytes(const QString &AValue);
 void XmlWriteDateTime(TXmlOut ANode, const char *AName, TDateTime AValue);
 
 // ---- Attribute readers (ADefault when absent, empty or unreadable) ----------------------------

@@ -159,8 +159,13 @@ TDraftModelViewerForm::~TDraftModelViewerForm()
     QStringList files;
     for (int i = 0; i < cbLayerGroups->count(); ++i)
         files << cbLayerGroups->itemData(i).toString();
-    WriteFileListToIni(DraftModelIniFileName(), QLatin1String(DraftLayerGroupSection), files,
-                       cbLayerGroups->currentIndex());
+    // Nothing may leave a destructor: a list that cannot be written is said.
+    try {
+        WriteFileListToIni(DraftModelIniFileName(), QLatin1String(DraftLayerGroupSection), files,
+                           cbLayerGroups->currentIndex());
+    } catch (const EQvError &e) {
+        UserPrompts().Message(parentWidget(), TPromptIcon::Warning, windowTitle(), e.message());
+    }
     // Deselecting saves the layers into the current set.
     FFilling = true;
     cbLayerGroups->setCurrentIndex(-1);
@@ -274,14 +279,26 @@ void TDraftModelViewerForm::SelectLayerGroup(int AIndex)
     cbLayerGroups->setCurrentIndex(AIndex);
 }
 
+void TDraftModelViewerForm::SaveLayerGroup(int AIndex)
+{
+    TDraftLayerList *layers = FDraftModel->Layers();
+    if (layers == nullptr || AIndex < 0 || AIndex >= cbLayerGroups->count())
+        return;
+    const QString file = cbLayerGroups->itemData(AIndex).toString();
+    QString reason;
+    if (!layers->SaveToFile(file, &reason))
+        UserPrompts().Message(isVisible() ? this : parentWidget(), TPromptIcon::Warning, windowTitle(),
+                              QStringLiteral("Набор слоев \"%1\" не сохранен: %2.")
+                                  .arg(QDir::toNativeSeparators(file), reason));
+}
+
 void TDraftModelViewerForm::LayerGroupChanged()
 {
     TDraftLayerList *layers = FDraftModel->Layers();
     const int index = cbLayerGroups->currentIndex();
     if (layers == nullptr || index == FLayerGroupTag)
         return;
-    if (FLayerGroupTag >= 0 && FLayerGroupTag < cbLayerGroups->count())
-        layers->SaveToFile(cbLayerGroups->itemData(FLayerGroupTag).toString());
+    SaveLayerGroup(FLayerGroupTag);
     if (index >= 0 && !layers->LoadFromFile(cbLayerGroups->itemData(index).toString(), false))
         layers->Clear();
     FLayerGroupTag = index;
@@ -373,8 +390,7 @@ void TDraftModelViewerForm::CreateLayerGroup(bool AFromCurrent)
         file += QStringLiteral(".dml");
     // The layers shown are saved to the set that held them; the new set gets them or none, and
     // is written when another set is chosen or the window closes.
-    if (FLayerGroupTag >= 0 && FLayerGroupTag < cbLayerGroups->count())
-        FDraftModel->Layers()->SaveToFile(cbLayerGroups->itemData(FLayerGroupTag).toString());
+    SaveLayerGroup(FLayerGroupTag);
     const int index = LayerGroupIndex(file);
     if (!AFromCurrent)
         FDraftModel->Layers()->Clear();

@@ -61,6 +61,9 @@ private:
     void ScaleChanged();
     void FillLayerGroups();
     void LayerGroupChanged();
+    // Writes the layers shown into the set of cbLayerGroups' row AIndex; a set that cannot be
+    // written is said, naming the file and why.
+    void SaveLayerGroup(int AIndex);
     void FillLayers(bool AReload);
     void DeleteLayer();
     QString LayerSetFileName(bool ASave);

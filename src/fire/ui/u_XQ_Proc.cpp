@@ -298,6 +298,11 @@ bool ShowXqResultFromFile(TFireModel *AModel, TFMScenario *AProject, IXqAssessme
     if (AModel == nullptr || AProject == nullptr)
         return false;
     const QString fileName = AProject->GetXqResultFileName(AModel);
+    // A stored run is unpacked from the package when it is shown.
+    if (const QString refused = AProject->FetchResultFile(fileName); !refused.isEmpty()) {
+        XqProcError(refused);
+        return false;
+    }
     if (!QFileInfo(fileName).isFile())
         return false;
     TZoneMath zoneMath;
@@ -320,6 +325,10 @@ bool ShowXqReportFromFile(TFireModel *AModel, TFMScenario *AProject, TXqReportPa
     if (AModel == nullptr || AProject == nullptr)
         return false;
     const QString fileName = AProject->GetXqResultFileName(AModel);
+    if (const QString refused = AProject->FetchResultFile(fileName); !refused.isEmpty()) {
+        XqProcError(refused);
+        return false;
+    }
     if (!QFileInfo(fileName).isFile())
         return false;
     TXqReport report(AModel, fileName, AReportParams, AVersion);

@@ -1,5 +1,8 @@
 #include "report/ui/ReportRtfEditor.h"
 
+#include "base/FloatUtils.h"
+#include "base/misc.h"
+#include "base/u_Cp1251.h"
 #include "base/u_Errors.h"
 #include "base/u_UserPrompts.h"
 #include "report/ui/RtfEditor.h"
@@ -19,6 +22,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -67,18 +72,34 @@ QString ReportEdRefusal(const QString &AWhat, const EQvError &AError)
 // The assessment keeps no text longer than a file the editor opens.
 static_assert(TGReportSerializer::MaxRichTextBytes <= rich::RtfMaxFileBytes);
 
-// Why the editor's text cannot be kept: the editor would not open it again, or the assessment
-// file would not read it back. Empty when it can.
-QString ReportEdOverLimits(const TCustomRtfEditor &AEditor, const QString &AWhat)
+// A count of bytes as the messages give it: "67 108 884 байта".
+QString ReportEdBytes(qint64 ABytes)
 {
+    return FormatFloat(QStringLiteral("#,##0"), double(ABytes), RussianFormatSettings()) + QLatin1Char(' ') +
+           PluralWord(ABytes, QStringLiteral("байт"), QStringLiteral("байта"), QStringLiteral("байт"));
+}
+
+// Why the editor's text cannot be kept: the editor would not open it again, or the assessment
+// file would not read it back, alone or with the other texts of the file, which take AOtherBytes
+// (a save refuses what the reader would). Empty when it can.
+QString ReportEdOverLimits(const TCustomRtfEditor &AEditor, const QString &AWhat, qint64 AOtherBytes)
+{
+    constexpr qint64 Bound = TGReportSerializer::MaxRichTextBytes;
+    constexpr qint64 MiB = 1024 * 1024;
     const QByteArray rtf = AEditor.SaveToString(true);
     QString reason = RtfEditorOverLimits(rtf);
-    if (reason.isEmpty() && rtf.size() > TGReportSerializer::MaxRichTextBytes) {
-        constexpr qint64 MiB = 1024 * 1024;
+    // As the assessment file holds it: the code page's letters as UTF-8.
+    const qint64 bytes = Cp1251Utf8Size(rtf);
+    if (reason.isEmpty() && bytes > Bound)
         reason = QStringLiteral("текст размером %1 МБ больше допустимых %2 МБ")
-                     .arg((rtf.size() + MiB - 1) / MiB)
-                     .arg(TGReportSerializer::MaxRichTextBytes / MiB);
-    }
+                     .arg((bytes + MiB - 1) / MiB)
+                     .arg(Bound / MiB);
+    else if (reason.isEmpty() && AOtherBytes + bytes > Bound)
+        reason = QStringLiteral("тексты разделов вместе заняли бы %1, больше допустимых %2 (%3 МБ); этому "
+                                "тексту остаётся %4")
+                     .arg(ReportEdBytes(AOtherBytes + bytes), ReportEdBytes(Bound))
+                     .arg(Bound / MiB)
+                     .arg(ReportEdBytes(std::max<qint64>(Bound - AOtherBytes, 0)));
     return reason.isEmpty()
                ? QString()
                : QStringLiteral("Текст «%1» не сохранён: %2. Сократите его или уменьшите рисунки.")
@@ -164,7 +185,8 @@ void TfrmReportRtfEditor::keyPressEvent(QKeyEvent *e)
 
 void TfrmReportRtfEditor::accept()
 {
-    if (const QString refused = ReportEdOverLimits(*frEditor, windowTitle()); !refused.isEmpty()) {
+    if (const QString refused = ReportEdOverLimits(*frEditor, windowTitle(), OtherTextBytes);
+        !refused.isEmpty()) {
         UserPrompts().Message(this, TPromptIcon::Warning, windowTitle(), refused);
         return;
     }
@@ -172,10 +194,11 @@ void TfrmReportRtfEditor::accept()
 }
 
 bool TfrmReportRtfEditor::Edit(const QByteArray &InputRtf, QByteArray &OutRtf, const QString &ACaption,
-                               QWidget *AParent)
+                               qint64 AOtherTextBytes, QWidget *AParent)
 {
     TfrmReportRtfEditor w(AParent);
     w.setWindowTitle(ACaption);
+    w.OtherTextBytes = AOtherTextBytes;
     try {
         w.frEditor->LoadFromString(InputRtf);
     } catch (const EQvError &e) {
@@ -222,10 +245,20 @@ TReportRtfEditorList::TReportRtfEditorList(QWidget *AOwner, const QString &ACapt
         lbList->setCurrentRow(0);
 }
 
+qint64 TReportRtfEditorList::OtherBytes() const
+{
+    qint64 bytes = OtherTextBytes;
+    for (int i = 0; i < FValues.size(); ++i)
+        if (i != ItemIndex || !FShown)
+            bytes += Cp1251Utf8Size(FValues[i]);
+    return bytes;
+}
+
 void TReportRtfEditorList::accept()
 {
     if (ItemIndex >= 0 && ItemIndex < FValues.size() && FShown)
-        if (const QString refused = ReportEdOverLimits(*frEditor, FLabels[ItemIndex]); !refused.isEmpty()) {
+        if (const QString refused = ReportEdOverLimits(*frEditor, FLabels[ItemIndex], OtherBytes());
+            !refused.isEmpty()) {
             UserPrompts().Message(this, TPromptIcon::Warning, windowTitle(), refused);
             return;
         }
@@ -237,7 +270,8 @@ bool TReportRtfEditorList::SelectItem(int Index)
     if (Index == ItemIndex)
         return true;
     if (Index >= 0 && ItemIndex >= 0 && ItemIndex < FValues.size() && FShown)
-        if (const QString refused = ReportEdOverLimits(*frEditor, FLabels[ItemIndex]); !refused.isEmpty()) {
+        if (const QString refused = ReportEdOverLimits(*frEditor, FLabels[ItemIndex], OtherBytes());
+            !refused.isEmpty()) {
             UserPrompts().Message(this, TPromptIcon::Warning, windowTitle(), refused);
             const QSignalBlocker quiet(lbList);
             lbList->setCurrentRow(ItemIndex);
@@ -266,9 +300,11 @@ bool TReportRtfEditorList::SelectItem(int Index)
 }
 
 bool TReportRtfEditorList::Edit(QWidget *AOwner, const QString &ACaption, const QStringList &ALabelArr,
-                                QList<QByteArray> &AValueArr, const QStringList &ADescrArr)
+                                QList<QByteArray> &AValueArr, const QStringList &ADescrArr,
+                                qint64 AOtherTextBytes)
 {
     TReportRtfEditorList w(AOwner, ACaption, ALabelArr, AValueArr, ADescrArr);
+    w.OtherTextBytes = AOtherTextBytes;
     const int r = UserPrompts().RunModal(w);
     // Closing stores the text of the item being edited.
     w.SelectItem(-1);

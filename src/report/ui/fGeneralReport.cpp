@@ -726,7 +726,9 @@ void TfrmGeneralReport::EditTextSection(TGrTextSection ASection)
         const QStringList headings = GrFireHazardHeadings();
         while (values.size() < headings.size())
             values << QByteArray();
-        if (!TReportRtfEditorList::Edit(this, caption, headings, values, GrFireHazardDescriptions()))
+        // The assessment file holds these texts with every other: they get the room the others leave.
+        if (!TReportRtfEditorList::Edit(this, caption, headings, values, GrFireHazardDescriptions(),
+                                        TGReportSerializer::RichTextBytesBesides(r, r.FireHazardRtfList)))
             return;
         r.FireHazardRtfList.clear();
         for (const QByteArray &v : values)
@@ -763,8 +765,9 @@ void TfrmGeneralReport::EditTextSection(TGrTextSection ASection)
         break;
     }
     QByteArray out;
-    const QByteArray in = StrToCp1251(field ? *field : r.FireHazardRtf());
-    const bool ok = TfrmReportRtfEditor::Edit(in, out, caption, this);
+    const QString stored = field ? *field : r.FireHazardRtf();
+    const bool ok = TfrmReportRtfEditor::Edit(StrToCp1251(stored), out, caption,
+                                              TGReportSerializer::RichTextBytesBesides(r, {stored}), this);
     if (!ok)
         return;
     if (field)
@@ -851,9 +854,10 @@ bool TfrmGeneralReport::CheckCanGenerate()
         TFireModel *model = s->FireModel();
         const QString modelName = model ? model->GetName() : s->GetName();
         if (!s->IsCustomXQ()) {
-            const bool files = model && FScenarioModel &&
-                               QFileInfo::exists(FScenarioModel->GetXqResultFileName(model)) &&
-                               QFileInfo::exists(FScenarioModel->GetXqResultShortXmlFileName(model));
+            const bool files =
+                model && FScenarioModel &&
+                FScenarioModel->HasResultFile(FScenarioModel->GetXqResultFileName(model)) &&
+                FScenarioModel->HasResultFile(FScenarioModel->GetXqResultShortXmlFileName(model));
             if (s->XqResultInfo.IsEmpty() || !files) {
                 UserPrompts().Message(
                     this, TPromptIcon::NoIcon, windowTitle(),

@@ -10,6 +10,7 @@
 #include "fire/ui/u_XQ_Proc.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UnionModel.h"
+#include "risk/uGReportSerializer.h"
 #include "risk/uRClasses.h"
 #include "risk/uScenario.h"
 #include "risk/ui/FrameRisks.h"
@@ -637,8 +638,8 @@ void TScenarioFrame::RefreshCalcStates()
     edStartEvacTime->setVisible(network);
     btnStartEvacTable->setVisible(network);
     TFMScenario *project = FScenario->OwnerReport()->ScenarioModel();
-    SetStateLabel(lblBlockState, project && QFile::exists(project->GetXqResultFileName(model)) &&
-                                     QFile::exists(project->GetXqResultShortXmlFileName(model)));
+    SetStateLabel(lblBlockState, project && project->HasResultFile(project->GetXqResultFileName(model)) &&
+                                     project->HasResultFile(project->GetXqResultShortXmlFileName(model)));
 }
 
 void TScenarioFrame::RefreshCalcPointGrid(bool ARecalcNeevac)
@@ -864,8 +865,11 @@ void TScenarioFrame::ShowBlockReport()
 void TScenarioFrame::EditEvacDescriptionRtf()
 {
     QString rtf = FScenario->ScenarioEvacDescriptionRtf;
-    if (!RiskEditRtf(this, QStringLiteral("Описание основных параметров эвакуационных путей и выходов:"),
-                     rtf))
+    // The assessment file holds this text with every other: it gets the room they leave.
+    TGeneralProject *report = FScenario->OwnerReport();
+    const qint64 others = report ? TGReportSerializer::RichTextBytesBesides(*report, {rtf}) : 0;
+    if (!RiskEditRtf(this, QStringLiteral("Описание основных параметров эвакуационных путей и выходов:"), rtf,
+                     others))
         return;
     FScenario->ScenarioEvacDescriptionRtf = rtf;
     FScenario->Change();

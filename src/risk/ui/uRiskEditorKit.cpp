@@ -18,10 +18,10 @@ QString RiskNotAvailableText()
     return QStringLiteral("Эта функция пока недоступна в программе.");
 }
 
-bool RiskEditRtf(QWidget *AParent, const QString &ACaption, QString &ARtf)
+bool RiskEditRtf(QWidget *AParent, const QString &ACaption, QString &ARtf, qint64 AOtherTextBytes)
 {
     if (HostServices().EditRtf)
-        return HostServices().EditRtf(AParent, ACaption, ARtf);
+        return HostServices().EditRtf(AParent, ACaption, ARtf, AOtherTextBytes);
     UserPrompts().Message(AParent, TPromptIcon::Information, QString(), RiskNotAvailableText());
     return false;
 }

@@ -23,7 +23,9 @@ struct TPickedDevice {
     double Pe = 0;
 };
 
-bool RiskEditRtf(QWidget *AParent, const QString &ACaption, QString &ARtf);
+// The report text editor over ARtf, a text of the assessment file whose other texts take
+// AOtherTextBytes.
+bool RiskEditRtf(QWidget *AParent, const QString &ACaption, QString &ARtf, qint64 AOtherTextBytes);
 void RiskShowIsmReport(QWidget *AParent, TScenario *AScenario);
 // What a window says of a function the program does not have yet.
 QString RiskNotAvailableText();

@@ -282,6 +282,9 @@ void TActions_DataModule::acGeneralReportExecute()
         NotAvailable();
         return;
     }
+    // An assessment the open could not read is replaced only when the user says so.
+    if (!FProjectCmds->TakeAssessmentForChange())
+        return;
     // A look at the assessment changes nothing of the project: only a change makes it one to save.
     if (TfrmGeneralReport::OpenModal(project, MainWindow))
         FScenario->SetNeedSave(true);

@@ -13,9 +13,9 @@
 
 #include <algorithm>
 
-TSaveProgressPanel::TSaveProgressPanel(QWidget *AParent) : QWidget(AParent)
+TSaveProgressPanel::TSaveProgressPanel(QWidget *AParent, const QString &ALabel) : QWidget(AParent)
 {
-    FLabel = new QLabel(QStringLiteral("Сохранение проекта"), this);
+    FLabel = new QLabel(ALabel, this);
     FBar = new QProgressBar(this);
     FBar->setObjectName(QStringLiteral("SaveProgressBar"));
     FBar->setRange(0, 100);
@@ -46,13 +46,18 @@ void TSaveProgressPanel::Follow(TBackgroundRun &ARun)
 
 void WaitForSaveRun(QWidget *AOwner, TBackgroundRun &ARun)
 {
+    WaitForRun(AOwner, ARun, QStringLiteral("Сохранение проекта"));
+}
+
+void WaitForRun(QWidget *AOwner, TBackgroundRun &ARun, const QString &ATitle)
+{
     if (!ARun.IsRunning())
         return;
     QDialog box(AOwner,
                 Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
-    box.setWindowTitle(QStringLiteral("Сохранение проекта"));
+    box.setWindowTitle(ATitle);
     box.setWindowModality(AOwner != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
-    auto *panel = new TSaveProgressPanel(&box);
+    auto *panel = new TSaveProgressPanel(&box, ATitle);
     auto *layout = new QVBoxLayout(&box);
     layout->addWidget(panel);
     panel->Follow(ARun);

@@ -37,9 +37,9 @@ void InstallHostServices(TActions_DataModule &AModule)
     };
     // The assessment keeps its texts as strings; the editor reads and writes RTF bytes, which the
     // writer keeps within code page 1251 escapes.
-    host.EditRtf = [](QWidget *AParent, const QString &ACaption, QString &ARtf) {
+    host.EditRtf = [](QWidget *AParent, const QString &ACaption, QString &ARtf, qint64 AOtherTextBytes) {
         QByteArray out;
-        if (!TfrmReportRtfEditor::Edit(StrToCp1251(ARtf), out, ACaption, AParent))
+        if (!TfrmReportRtfEditor::Edit(StrToCp1251(ARtf), out, ACaption, AOtherTextBytes, AParent))
             return false;
         ARtf = Cp1251ToStr(out);
         return true;

@@ -38,9 +38,9 @@ void TActions_DataModule::FPSDictItemEdit(IDictItemList &, TDictItem &AItem, boo
     AChanged = TFPSItemForm::OpenModal(GetFPSDict(), static_cast<TFPSItem *>(&AItem), MainWindow);
 }
 
-void TActions_DataModule::TmaxDictItemEdit(IDictItemList &, TDictItem &AItem, bool, bool &AChanged)
+void TActions_DataModule::TmaxDictItemEdit(IDictItemList &ASender, TDictItem &AItem, bool, bool &AChanged)
 {
-    AChanged = TTmaxItemForm::OpenModal(static_cast<TTmaxItem *>(&AItem), MainWindow);
+    AChanged = TTmaxItemForm::OpenModal(ASender, static_cast<TTmaxItem *>(&AItem), MainWindow);
 }
 
 void TActions_DataModule::acFPSDictExecute()

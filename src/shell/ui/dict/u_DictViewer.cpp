@@ -1,9 +1,11 @@
 #include "shell/ui/dict/u_DictViewer.h"
 
 #include "base/misc.h"
+#include "base/u_BackgroundRun.h"
 #include "base/u_Errors.h"
 #include "base/u_IniFile.h"
 #include "base/u_UserPrompts.h"
+#include "shell/ui/u_SaveProgress.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -25,6 +27,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 namespace {
 const QString kSection = QStringLiteral("VIEWER");
@@ -453,12 +456,28 @@ void TDictViewer::ImportFile()
     const QString fileName = UserPrompts().ChooseFiles(this, choice).value(0);
     if (fileName.isEmpty())
         return;
-    try {
-        if (FSerializer->AddFromTextFile(fileName))
-            Refresh();
-    } catch (const EQvError &e) {
-        UserPrompts().Message(this, TPromptIcon::Information, QStringLiteral("Ошибка"), e.message());
+    // The file is read on a worker: a large one would hold the window for seconds. The list
+    // waits meanwhile behind a modal box that shows the progress and can stop it.
+    std::optional<TDictImport> imported;
+    QString failure;
+    {
+        TBackgroundRun run;
+        std::function<TDictImport(TRunControl &)> job =
+            [read = FSerializer->ImportJob(fileName)](TRunControl &AControl) { return read(&AControl); };
+        run.Start<TDictImport>(std::move(job),
+                               [&imported](TDictImport &&AResult) { imported = std::move(AResult); });
+        WaitForRun(this, run, caption);
+        if (run.WasStopped())
+            return;
+        failure = run.ErrorText();
     }
+    if (!imported) {
+        UserPrompts().Message(this, TPromptIcon::Critical, QStringLiteral("Ошибка"), failure);
+        return;
+    }
+    if (FSerializer->AddImport(std::move(*imported)))
+        Refresh();
+    ShowWarnings();
 }
 
 void TDictViewer::HeaderClicked(int AColumn)
@@ -486,7 +505,7 @@ void TDictViewer::ShowWarnings()
         return;
     const QStringList warnings = FSerializer->TakeWarnings();
     if (!warnings.isEmpty())
-        UserPrompts().Message(this, TPromptIcon::Information, QStringLiteral("Предупреждение"),
+        UserPrompts().Message(this, TPromptIcon::Warning, QStringLiteral("Предупреждение"),
                               warnings.join(QLatin1Char('\n')));
 }
 

@@ -32,7 +32,7 @@ TFPSItemForm::TFPSItemForm(QWidget *AOwner, TFPSItemList *ADict, TFPSItem *AItem
     auto *form = new QFormLayout();
     FName = new QLineEdit(AItem->Name(), this);
     FTf = new TNumberSpinBox(this);
-    FTf->setDecimals(0);
+    FTf->setDecimals(3); // hours, as the list shows them
     FTf->setRange(TFPSInputs::Tf.Range.Min, TFPSInputs::Tf.Range.Max);
     FTf->setGroupSeparatorShown(true);
     FTf->setValue(std::max(0.0, AItem->Tf()));
@@ -196,9 +196,16 @@ bool TFPSItemForm::TrySave()
                               QStringLiteral("Указанный файл не существует."));
         return false;
     }
+    TFPSItem typed;
+    typed.SetName(name);
+    typed.SetTf(FTf->value());
+    typed.SetPe(FPe->value());
+    typed.SetAttachFile(fileName);
+    if (!DictFormFits(this, *FDict, *FItem, typed))
+        return false;
     FItem->SetName(name);
-    FItem->SetTf(FTf->value());
-    FItem->SetPe(FPe->value());
+    FItem->SetTf(typed.Tf());
+    FItem->SetPe(typed.Pe());
     FItem->SetAttachFile(fileName);
     FItem->SetFileAttached(!text.isEmpty() && !text.contains(QLatin1Char('/')) &&
                            !text.contains(QLatin1Char('\\')));

@@ -21,7 +21,19 @@ void DictSetReadOnlyLook(QWidget *AEdit)
     AEdit->setPalette(palette);
 }
 
-TTmaxItemForm::TTmaxItemForm(QWidget *AOwner, TTmaxItem *AItem) : QDialog(AOwner), FItem(AItem)
+bool DictFormFits(QWidget *AForm, const IDictItemList &ADict, const TDictItem &AItem,
+                  const TDictItem &ACandidate)
+{
+    const QString refused = ADict.WriteRefusal(AItem.IsEmpty() ? nullptr : &AItem, ACandidate);
+    if (refused.isEmpty())
+        return true;
+    UserPrompts().Message(AForm, TPromptIcon::Warning, AForm->windowTitle(),
+                          QStringLiteral("Элемент не сохранен: %1.").arg(refused));
+    return false;
+}
+
+TTmaxItemForm::TTmaxItemForm(QWidget *AOwner, const IDictItemList &ADict, TTmaxItem *AItem)
+    : QDialog(AOwner), FDict(ADict), FItem(AItem)
 {
     const bool readOnly = !AItem->IsClient();
     setWindowTitle(QStringLiteral("Температура наружного воздуха") +
@@ -82,16 +94,20 @@ bool TTmaxItemForm::TrySave()
                               QStringLiteral("Укажите максимальную температуру наружного воздуха."));
         return false;
     }
-    FItem->SetName(FRegion->text().trimmed());
-    FItem->SetPlace(FPlace->text().trimmed());
-    FItem->SetTmax(FTmax->value());
+    TTmaxItem typed;
+    typed.SetName(FRegion->text().trimmed());
+    typed.SetPlace(FPlace->text().trimmed());
+    typed.SetTmax(FTmax->value());
+    if (!DictFormFits(this, FDict, *FItem, typed))
+        return false;
+    FItem->Assign(typed);
     return true;
 }
 
-bool TTmaxItemForm::OpenModal(TTmaxItem *AItem, QWidget *AOwner)
+bool TTmaxItemForm::OpenModal(const IDictItemList &ADict, TTmaxItem *AItem, QWidget *AOwner)
 {
     if (AItem == nullptr)
         return false;
-    TTmaxItemForm form(AOwner, AItem);
+    TTmaxItemForm form(AOwner, ADict, AItem);
     return UserPrompts().RunModal(form) == QDialog::Accepted;
 }

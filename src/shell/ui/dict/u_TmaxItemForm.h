@@ -3,17 +3,20 @@
 // read-only. GUI thread only.
 #include <QDialog>
 
+class IDictItemList;
 class QDoubleSpinBox;
 class QLineEdit;
 class QPushButton;
+class TDictItem;
 class TTmaxItem;
 
 class TTmaxItemForm : public QDialog {
 public:
-    TTmaxItemForm(QWidget *AOwner, TTmaxItem *AItem);
+    // ADict: the list AItem is edited for (in it, or to be added to it).
+    TTmaxItemForm(QWidget *AOwner, const IDictItemList &ADict, TTmaxItem *AItem);
 
     // True when accepted; the item then holds the fields.
-    static bool OpenModal(TTmaxItem *AItem, QWidget *AOwner = nullptr);
+    static bool OpenModal(const IDictItemList &ADict, TTmaxItem *AItem, QWidget *AOwner = nullptr);
 
     QLineEdit *RegionEdit() const { return FRegion; }
     QLineEdit *PlaceEdit() const { return FPlace; }
@@ -23,6 +26,7 @@ public:
     bool TrySave();
 
 private:
+    const IDictItemList &FDict;
     TTmaxItem *FItem;
     QLineEdit *FRegion = nullptr;
     QLineEdit *FPlace = nullptr;
@@ -32,3 +36,8 @@ private:
 
 // A read-only edit looks like its window, as in every form of the program.
 void DictSetReadOnlyLook(QWidget *AEdit);
+// Whether the user part of ADict can be written with ACandidate, the fields typed into AForm, in
+// place of AItem (an item without a key yet is one to be added): otherwise a message over AForm
+// names the bound of the file's reader, and the form stays open with what was typed.
+bool DictFormFits(QWidget *AForm, const IDictItemList &ADict, const TDictItem &AItem,
+                  const TDictItem &ACandidate);

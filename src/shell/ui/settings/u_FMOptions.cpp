@@ -7,6 +7,7 @@
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_XqClasses.h"
 #include "plan/u_XqIsmClasses.h"
+#include "project/u_FireModelXml.h"
 #include "project/u_UnionModel.h"
 #include "shell/u_ProjectCommands.h"
 
@@ -190,6 +191,21 @@ bool TFMOptionsForm::AcceptClick()
     if (!FModel)
         return false;
     TGraphicXQ *plan = FModel->Ovindra();
+    // The project's file reads each value up to its bound: a longer description would make a project
+    // that saves but does not open.
+    if (ScenarioPanelShown()) {
+        const qint64 bytes = XmlTextBytes(mmDescription->toPlainText());
+        const qint64 bound = FireModelVariantLimits().MaxValueBytes;
+        if (bytes > bound) {
+            UserPrompts().Message(
+                this, TPromptIcon::Warning, windowTitle(),
+                QStringLiteral("Описание не сохранено: в файле проекта оно заняло бы %1, а "
+                               "программа читает значение не больше %2. Сократите описание.")
+                    .arg(XmlSizeText(bytes), XmlSizeText(bound)));
+            mmDescription->setFocus();
+            return false;
+        }
+    }
 
     // Each editor saves into a copy; fields it does not show keep their values.
     std::unique_ptr<TCommonFMOptions> common;
