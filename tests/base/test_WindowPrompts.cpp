@@ -224,6 +224,14 @@ TEST(FileChoice, WhatIsNoFileToReadIsRefusedInWordsOverTheDialogThatStaysOpen)
             return;
         auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(field, nullptr);
+        // A name is typed into the field that has the keys, as a user types it after a click into
+        // it: the dialog takes the row its list selected for an earlier name back only from a
+        // field with the focus.
+        if (QApplication::activeWindow() != dialog)
+            dialog->activateWindow();
+        field->setFocus(Qt::MouseFocusReason);
+        if (QApplication::activeWindow() != dialog || !field->hasFocus())
+            return;
         field->setText(typed[next++]);
         QTest::keyClick(field, Qt::Key_Return);
     });
