@@ -240,10 +240,12 @@ bool DeleteDirTree(const QString &Dir)
 
 namespace {
 
+// As the archive's reader raises its failures: the archive named, the reason alone in Reason().
 [[noreturn]] void RaiseZipError(const QString &ZipFileName, const QString &Detail)
 {
-    throw EQvError(QStringLiteral("Ошибка архива %1: %2")
-                       .arg(QDir::toNativeSeparators(ShortenedName(ZipFileName)), Detail));
+    throw EQvFileError(QStringLiteral("Ошибка архива %1: %2")
+                           .arg(QDir::toNativeSeparators(ShortenedName(ZipFileName)), Detail),
+                       Detail);
 }
 
 bool IsLinkOnDisk(const QString &Path)
@@ -1030,7 +1032,7 @@ QString TZipUnpacker::Extract(const std::function<bool(const QString &APath)> &A
             FZip->ReadTo(item->Entry, out, entryLimit(item->RelativePath));
             errno = 0;
             if (!out.flush())
-                RaiseZipError(FZipFileName, QStringLiteral("не удалось записать элемент «%1»: %2")
+                RaiseZipError(FZipFileName, QStringLiteral("элемент «%1» не удалось распаковать: %2")
                                                 .arg(ShortenedName(item->RelativePath),
                                                      FileDeviceWriteFailure(out, errno)));
         }

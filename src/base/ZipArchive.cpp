@@ -451,7 +451,7 @@ QString TZipArchive::Stream(qint64 AIndex, const QString &AName, QIODevice *ADev
             // system's reason.
             const int code = errno;
             const auto *file = qobject_cast<const QFileDevice *>(ADevice);
-            failure = QStringLiteral("не удалось записать элемент %1").arg(ZipEntryName(AName));
+            failure = QStringLiteral("элемент %1 не удалось распаковать").arg(ZipEntryName(AName));
             if (file)
                 failure += QStringLiteral(": ") + FileDeviceWriteFailure(*file, code);
             break;

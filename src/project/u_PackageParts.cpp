@@ -22,15 +22,20 @@ std::shared_ptr<TPackageFile> TPackageFile::Open(const QString &AFileName, QStri
     // Never waits on a pipe or a device: what is no regular file is refused by the reader.
     const int handle =
         ::open(QFile::encodeName(AFileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    // The reasons in the readers' words: the system's, or what the name is instead of a file.
     if (handle < 0) {
-        AReason =
-            errno == ENOENT ? QStringLiteral("файл не найден") : QStringLiteral("файл не удалось открыть");
+        const int error = errno;
+        AReason = FileReadRefusal(AFileName);
+        if (AReason.isEmpty())
+            AReason = FileReadErrorText(error, AFileName);
         return nullptr;
     }
     struct stat info {};
     if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(handle);
-        AReason = QStringLiteral("файл не является обычным файлом");
+        AReason = FileReadRefusal(AFileName);
+        if (AReason.isEmpty())
+            AReason = FileReadErrorText(EIO, AFileName);
         return nullptr;
     }
     return std::shared_ptr<TPackageFile>(
@@ -100,6 +105,8 @@ QString TPackageParts::Fetch(const QString &APath)
         refused = FUnpacker->Extract([&APath](const QString &AEntry) { return AEntry == APath; });
     } catch (const EQvAssertion &) {
         throw;
+    } catch (const EQvFileError &e) {
+        return e.Reason(); // the caller names the project's file
     } catch (const EQvError &e) {
         return e.message();
     }

@@ -3,9 +3,9 @@
 // system's reason, the same words for the same reason on every path. One table over the kinds of
 // failure (a full disk, a read-only disk, no permission, links that go round, a link that leads
 // nowhere, a pipe, a damaged archive, a file and a folder of one name) and the paths a user takes
-// (the project's save and open, each report, an underlay, an attachment). The disks are mounts of
-// a child process of the test's own; where the system lets no process mount, those rows are said
-// to be skipped.
+// (the project's save and open, a survey draft's open, each report, an underlay, an attachment). The disks
+// are mounts of a child process of the test's own; where the system lets no process mount, those rows are
+// said to be skipped.
 #include "common/HostServicesScope.h"
 #include "common/LimitedChild.h"
 #include "common/NoisePicture.h"
@@ -19,6 +19,7 @@
 #include "base/u_BackgroundRun.h"
 #include "base/u_Errors.h"
 #include "base/u_YV_GrTempFiles.h"
+#include "draft/u_DraftModel.h"
 #include "fire/XqReport.h"
 #include "flow/u_YV_NosilkiCalc.h"
 #include "flow/u_YV_Report.h"
@@ -49,7 +50,18 @@ using LimitedChild::TLimit;
 
 // The paths a user takes; each is run as its command runs it and answers the message the user
 // reads.
-enum class TPath { Save, Open, ZoneReport, FlowReport, StretcherReport, SummaryReport, Underlay, Attachment };
+enum class TPath {
+    Save,
+    Open,
+    DraftOpen,
+    StoredRun,
+    ZoneReport,
+    FlowReport,
+    StretcherReport,
+    SummaryReport,
+    Underlay,
+    Attachment
+};
 
 const char *PathName(TPath APath)
 {
@@ -58,6 +70,10 @@ const char *PathName(TPath APath)
         return "project save";
     case TPath::Open:
         return "project open";
+    case TPath::DraftOpen:
+        return "survey draft open";
+    case TPath::StoredRun:
+        return "stored run unpacked";
     case TPath::ZoneReport:
         return "zone report";
     case TPath::FlowReport:
@@ -101,6 +117,13 @@ protected:
         QDir().mkpath(Project->BackImages()->Directory());
         QDir().mkpath(Project->AttachList()->Directory());
         QDir().mkpath(Dir.filePath(QStringLiteral("out")));
+        // A survey draft whose archive holds a file and a folder of one name: the open unpacks it whole.
+        Draft = Dir.filePath(QStringLiteral("Проекты/Обследование.zip"));
+        TZipArchive draft(Draft, TZipArchive::TMode::Create);
+        draft.Write(QStringLiteral("project.json"), QByteArray("{}"));
+        draft.Write(QStringLiteral("Этажи"), QByteArray("a file"));
+        draft.Write(QStringLiteral("Этажи/1.png"), QByteArray("a file in a folder"));
+        draft.Commit();
         Zone.Store(ZoneResult);
     }
 
@@ -118,6 +141,14 @@ protected:
             case TPath::Open:
                 Project->LoadFromFile(AFile);
                 return QString();
+            case TPath::StoredRun:
+                return Project->FetchResultFile(Project->GetResultPath() +
+                                                QStringLiteral("XqScen1.xqresult"));
+            case TPath::DraftOpen: {
+                TDraftModel draft;
+                draft.LoadFromFile(AFile);
+                return QString();
+            }
             case TPath::ZoneReport:
                 TXqReport(Zone.Model.get(), ZoneResult, nullptr, 1).GenerateAndShow(false);
                 return QString();
@@ -161,6 +192,8 @@ protected:
         case TPath::Save:
         case TPath::Open:
             return Saved;
+        case TPath::DraftOpen:
+            return Draft;
         case TPath::SummaryReport:
             return Dir.filePath(QStringLiteral("out/Склад - отчет.docx"));
         case TPath::Underlay:
@@ -184,12 +217,14 @@ protected:
         case TPath::FlowReport:
             return QDir::cleanPath(TGrTemp::ReportPath());
         case TPath::StretcherReport:
+        case TPath::StoredRun:
             return QDir::cleanPath(Project->GetResultPath());
         case TPath::Underlay:
             return QDir::cleanPath(Project->BackImages()->Directory());
         case TPath::Attachment:
             return QDir::cleanPath(Project->AttachList()->Directory());
         case TPath::Open:
+        case TPath::DraftOpen:
             break;
         }
         return QString();
@@ -213,7 +248,10 @@ protected:
         case TPath::Save:
             return QStringLiteral("Не удалось сохранить проект в файл \"%1\": %2")
                 .arg(Native(AFile), AReason);
+        case TPath::StoredRun:
+            break;
         case TPath::Open:
+        case TPath::DraftOpen:
             return QStringLiteral("Ошибка при открытии файла: %1\n%2")
                 .arg(Native(AFile), ReasonSentence(AReason));
         case TPath::SummaryReport:
@@ -243,6 +281,7 @@ protected:
     QString Picture;
     QString Attachment;
     QString Saved;
+    QString Draft;
     const QDate Day{2024, 3, 5};
     TXqReportRunModel Zone{{QStringLiteral("Очаг"), QStringLiteral("Коридор")}, 30, 0.1};
     QString ZoneResult = Dir.filePath(QStringLiteral("XqScen1.xqresult"));
@@ -297,6 +336,9 @@ TEST_F(TFailureWordsTest, EveryFailureNamesTheUsersFileAndTheSystemsReasonInTheS
     const QString damaged = Dir.filePath(QStringLiteral("Проекты/Повреждён.fmt"));
     QFile::copy(Saved, damaged);
     DamageTo64Bit(damaged);
+    const QString damagedDraft = Dir.filePath(QStringLiteral("Проекты/Повреждён.zip"));
+    QFile::copy(Draft, damagedDraft);
+    DamageTo64Bit(damagedDraft);
     const QString twin = Dir.filePath(QStringLiteral("Проекты/Двойник.fmt"));
     {
         TZipArchive zip(twin, TZipArchive::TMode::Create);
@@ -305,6 +347,16 @@ TEST_F(TFailureWordsTest, EveryFailureNamesTheUsersFileAndTheSystemsReasonInTheS
             zip.Copy(entry.Name, saved, entry);
         zip.Write(QStringLiteral("Report"), QByteArray("a file"));
         zip.Write(QStringLiteral("Report/XqScen1.xqresult"), QByteArray("a file in a folder"));
+        zip.Commit();
+    }
+    // A project with a stored run.
+    const QString withRun = Dir.filePath(QStringLiteral("Проекты/С расчетом.fmt"));
+    {
+        TZipArchive zip(withRun, TZipArchive::TMode::Create);
+        TZipArchive saved(Saved, TZipArchive::TMode::Read);
+        for (const TZipEntry &entry : saved.Entries())
+            zip.Copy(entry.Name, saved, entry);
+        zip.Write(QStringLiteral("Report/XqScen1.xqresult"), QByteArray(256 * 1024, 'r'));
         zip.Commit();
     }
     // A folder where a file is written.
@@ -346,7 +398,7 @@ TEST_F(TFailureWordsTest, EveryFailureNamesTheUsersFileAndTheSystemsReasonInTheS
     }
     add(TKind::NameClash, TPath::Save, folderThere, QStringLiteral("на этом месте находится папка"));
     add(TKind::NameClash, TPath::SummaryReport, folderDocx, QStringLiteral("на этом месте находится папка"));
-    for (const TPath path : {TPath::Open, TPath::Underlay, TPath::Attachment}) {
+    for (const TPath path : {TPath::Open, TPath::DraftOpen, TPath::Underlay, TPath::Attachment}) {
         add(TKind::Loop, path, ring, loopWords);
         add(TKind::DanglingLink, path, lost, lostWords);
         add(TKind::DanglingLink, path, lostFolder, lostFolderWords(QStringLiteral(".fmt")));
@@ -354,27 +406,42 @@ TEST_F(TFailureWordsTest, EveryFailureNamesTheUsersFileAndTheSystemsReasonInTheS
         add(TKind::NoPermission, path, QString(), QStringLiteral("нет прав на чтение файла"));
     }
     add(TKind::Damaged, TPath::Open, damaged, QStringLiteral("ZIP-архив повреждён"));
-    // What the package holds is found out as it is unpacked: the archive is named.
-    add(TKind::NameClash, TPath::Open, twin, QString(),
-        QStringLiteral("Ошибка архива %1: элемент «Report/XqScen1.xqresult» не удалось распаковать: в "
-                       "архиве и файл, и папка с именем «Report»")
-            .arg(Native(twin)));
+    add(TKind::Damaged, TPath::DraftOpen, damagedDraft, QStringLiteral("ZIP-архив повреждён"));
+    // What the archive holds is found out as it is unpacked: the archive is named.
+    add(TKind::NameClash, TPath::DraftOpen, Draft, QString(),
+        QStringLiteral("Ошибка архива %1: элемент «Этажи/1.png» не удалось распаковать: в архиве и файл, и "
+                       "папка с именем «Этажи»")
+            .arg(Native(Draft)));
+    // A stored run unpacked from the held package when it is used, onto a full disk.
+    add(TKind::FullDisk, TPath::StoredRun, withRun, QString(),
+        QStringLiteral(
+            "Результаты расчета «XqScen1.xqresult» не распакованы из файла проекта \"%1\": элемент "
+            "«Report/XqScen1.xqresult» не удалось распаковать: недостаточно места на диске.")
+            .arg(Native(withRun)));
 
     // The paths that read the user's file (a save or a report reads nothing of it).
     const auto Reads = [](TPath APath) {
-        return APath == TPath::Open || APath == TPath::Underlay || APath == TPath::Attachment;
+        return APath == TPath::Open || APath == TPath::DraftOpen || APath == TPath::Underlay ||
+               APath == TPath::Attachment;
     };
     int skipped = 0;
     for (const TCase &c : cases) {
         const QString file = c.File.isEmpty() ? DefaultFile(c.Path) : c.File;
-        const QString folder = WrittenFolder(c.Path);
         SCOPED_TRACE(std::string(kindNames[int(c.Kind)]) + ", " + PathName(c.Path));
+        if (c.Path == TPath::StoredRun) {
+            // Opened here: only the run's unpack meets the disk.
+            Project->LoadFromFile(withRun);
+            QDir().mkpath(Project->GetResultPath());
+        }
+        const QString folder = WrittenFolder(c.Path);
         std::optional<QString> said;
         QString expected;
         switch (c.Kind) {
         case TKind::FullDisk:
             said = RunUnder(TLimit::FullDisk, folder, [&] { return Run(c.Path, file); });
-            expected = Message(c.Path, file, QStringLiteral("недостаточно места на диске"));
+            expected = c.Whole.isEmpty()
+                           ? Message(c.Path, file, QStringLiteral("недостаточно места на диске"))
+                           : c.Whole;
             break;
         case TKind::ReadOnly:
             said = RunUnder(TLimit::ReadOnly, folder, [&] { return Run(c.Path, file); });
@@ -383,7 +450,7 @@ TEST_F(TFailureWordsTest, EveryFailureNamesTheUsersFileAndTheSystemsReasonInTheS
             break;
         case TKind::NoPermission: {
             // The folder written into, or the file read, without the permission.
-            const bool reads = c.Path == TPath::Open || !c.Reason.isEmpty();
+            const bool reads = c.Path == TPath::Open || c.Path == TPath::DraftOpen || !c.Reason.isEmpty();
             const QString target = reads ? file : folder;
             const auto before = QFile::permissions(target);
             QFile::setPermissions(target, reads ? QFileDevice::Permissions()
@@ -407,6 +474,12 @@ TEST_F(TFailureWordsTest, EveryFailureNamesTheUsersFileAndTheSystemsReasonInTheS
         EXPECT_TRUE(*said == expected)
             << "said:     " << said->toStdString() << "\nexpected: " << expected.toStdString();
     }
+    // A project package holding a file and a folder of one name opens: its run is unpacked when it
+    // is used, and the file of the folder's name is never wanted.
+    EXPECT_EQ(Run(TPath::Open, twin), QString());
+    EXPECT_EQ(Project->FetchResultFile(Project->GetResultPath() + QStringLiteral("XqScen1.xqresult")),
+              QString());
+    EXPECT_TRUE(QFileInfo(Project->GetResultPath() + QStringLiteral("XqScen1.xqresult")).isFile());
     if (skipped > 0)
         std::printf("[ SKIPPED  ] %d cases: this system lets no process mount a disk of its own\n", skipped);
 }
