@@ -154,10 +154,14 @@ bool TPackageParts::Take(const QString &APath, const QString &ASnapshots, TSaved
     QDir().mkpath(folder);
     QFile::remove(snapshot);
     if (::link(QFile::encodeName(file).constData(), QFile::encodeName(snapshot).constData()) != 0) {
+        // The part is named by its place in the project, the copy by the program's folder: both
+        // files are the program's own.
         if (const QString failed = TryCopyFile(file, snapshot); !failed.isEmpty())
-            throw EQvError(
-                QStringLiteral("Файл %1 не скопирован в папку %2: %3.")
-                    .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(folder), failed));
+            throw EQvError(InFolderFailureText(QStringLiteral("Файл «%1» проекта не скопирован во временную "
+                                                              "папку программы")
+                                                   .arg(ShortenedName(APath)),
+                                               ASnapshots, failed) +
+                           QLatin1Char('.'));
     }
     APart.File = snapshot;
     return true;

@@ -408,9 +408,9 @@ TEST_F(TSaveTargetTest, APictureOrAnAttachmentCopiedInPartStopsTheSave)
         }
         EXPECT_EQ(
             *answer,
-            QStringLiteral("Не удалось сохранить проект в файл \"%1\".\nФайл %2 не скопирован в папку %3: "
-                           "не удалось заменить старый файл новым.")
-                .arg(name, source, QFileInfo(copy).absolutePath()))
+            QStringLiteral("Не удалось сохранить проект в файл \"%1\".\nФайл «%2» проекта не скопирован во "
+                           "временную папку программы %3: файл занят другой программой.")
+                .arg(name, copy.mid(Project->GetSavePath().size()), QDir::cleanPath(Project->GetSavePath())))
             << answer->toStdString();
         EXPECT_EQ(FloorNameAt(name), QStringLiteral("Старый"));
     }
@@ -482,8 +482,8 @@ TEST_F(TSaveTargetTest, AFailedSaveNamesTheProjectFileAndTheReason)
         {TLimit::ReadOnly, false, failed + QStringLiteral("папка %1 доступна только для чтения").arg(folder)},
         {TLimit::FileSize, false, failed + QStringLiteral("файл больше, чем позволено записывать")},
         {TLimit::SmallDisk, true,
-         QStringLiteral("Не удалось сохранить проект в файл \"%1\".\nФайл %2 не скопирован в папку %3: "
-                        "недостаточно места на диске.")},
+         QStringLiteral("Не удалось сохранить проект в файл \"%1\".\nФайл «%2» проекта не скопирован во "
+                        "временную папку программы %3: недостаточно места на диске.")},
     };
     int run = 0;
     for (const TCase &c : cases) {
@@ -516,11 +516,12 @@ TEST_F(TSaveTargetTest, AFailedSaveNamesTheProjectFileAndTheReason)
         }
         ++run;
         const QString picture = answer->section(QLatin1Char('\n'), 0, 0);
-        const QString message =
-            c.OnSaveFolder
-                ? c.Message.arg(name, picture,
-                                saveFolder + QStringLiteral("/") + QFileInfo(picture).dir().dirName())
-                : c.Message;
+        const QString message = c.OnSaveFolder
+                                    ? c.Message.arg(name,
+                                                    QFileInfo(picture).dir().dirName() + QStringLiteral("/") +
+                                                        QFileInfo(picture).fileName(),
+                                                    saveFolder)
+                                    : c.Message;
         EXPECT_EQ(answer->section(QLatin1Char('\n'), 1), message + QStringLiteral("\nстарый файл цел\n"));
         EXPECT_EQ(FloorNameAt(name), QStringLiteral("Старый"));
     }
