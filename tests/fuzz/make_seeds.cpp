@@ -1137,8 +1137,8 @@ void ArchivePathSeeds()
     if (!WriteZipByHand(SeedPath("fmt", QStringLiteral("unused_entries.fmt")), unused))
         throw EQvError(QStringLiteral("Не удалось записать пакет с лишними элементами"));
     // An entry whose directory record claims the 64-bit sizes without the record that gives them
-    // (libzip calls it a missing entry); a file and a folder of one name among the results the open
-    // unpacks.
+    // (libzip calls it a missing entry); a file and a folder of one name among the results, whose
+    // runs are unpacked as they are used.
     QByteArray sizes = FileBytes(SeedPath("fmt", QStringLiteral("two_models.fmt")));
     const qsizetype central = sizes.indexOf(QByteArray("PK\x01\x02", 4));
     if (central < 0)
