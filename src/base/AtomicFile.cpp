@@ -28,8 +28,11 @@ bool TAtomicFile::Open()
         return false;
     }
     FFile->setFileName(file);
+    errno = 0;
     if (FFile->open(QIODevice::WriteOnly))
         return true;
+    // The system's own reason: a read-only disk, a folder without permission, a full disk.
+    FSystemError = errno;
     FFailed = TStep::Open;
     return false;
 }
@@ -43,7 +46,16 @@ bool TAtomicFile::Commit()
 {
     // A write that failed on the way leaves QSaveFile refusing the commit, so nothing partial lands.
     // Its system code (a full disk, a file grown past what is allowed) is the last one still.
-    const int failedWrite = FFile->error() != QFileDevice::NoError ? errno : 0;
+    int failedWrite = FFile->error() != QFileDevice::NoError ? errno : 0;
+    // What the device still holds is written here: Qt's commit takes a failure to write it for
+    // success (its own flush sets no write error), and an empty file would take the old one's place.
+    if (FFile->isOpen() && FFile->error() == QFileDevice::NoError) {
+        errno = 0;
+        if (!FFile->flush()) {
+            failedWrite = errno;
+            FFile->cancelWriting();
+        }
+    }
     errno = 0;
     if (FFile->isOpen() && FFile->commit())
         return true;
@@ -74,23 +86,29 @@ QString TAtomicFile::Failure() const
     case TStep::Target:
         return FTargetFailure;
     case TStep::Open:
+        // A read-only disk is said as such: its files and folders are no less writable by mode.
+        if (FSystemError == EROFS || FSystemError == ENOSPC || FSystemError == EDQUOT)
+            return FileWriteErrorText(FSystemError, folder.filePath());
         if (!folder.exists())
-            return QStringLiteral("папка %1 не найдена").arg(QDir::toNativeSeparators(folder.filePath()));
+            return FileWriteErrorText(ENOENT, folder.filePath());
         if (!folder.isDir())
-            return QStringLiteral("%1 не является папкой").arg(QDir::toNativeSeparators(folder.filePath()));
+            return FileWriteErrorText(ENOTDIR, folder.filePath());
         if (file.isDir())
-            return QStringLiteral("на этом месте находится папка");
+            return FileWriteErrorText(EISDIR, folder.filePath());
         if (file.exists() && !file.isWritable())
             return QStringLiteral("файл защищён от записи");
-        return QStringLiteral("нет прав на запись в папку %1")
-            .arg(QDir::toNativeSeparators(folder.filePath()));
+        // A folder that is there but takes no new file (a system's own) answers "no such file".
+        return FileWriteErrorText(FSystemError != 0 && FSystemError != ENOENT ? FSystemError : EACCES,
+                                  folder.filePath());
     case TStep::Write:
         if (FSystemError == ENOSPC || FSystemError == EDQUOT || FSystemError == EFBIG || FSystemError == EIO)
             return FileWriteErrorText(FSystemError, folder.filePath());
         if (FFile->error() == QFileDevice::ResourceError)
-            return QStringLiteral("недостаточно места на диске");
+            return FileWriteErrorText(ENOSPC, folder.filePath());
         return QStringLiteral("данные записаны не полностью");
     case TStep::Commit:
+        if (FSystemError != 0)
+            return FileWriteErrorText(FSystemError, folder.filePath());
         return QStringLiteral("не удалось заменить старый файл новым");
     }
     return QString();
@@ -144,7 +162,7 @@ void WriteFileAtomically(const QString &AFileName, const TFileWriter &AWrite, co
 {
     TAtomicFile file(AFileName);
     if (!AtomicWriteThrough(file, AWrite))
-        throw EQvError(file.Message(AMessage));
+        throw EQvFileError(file.Message(AMessage), file.Failure());
 }
 
 void WriteFileAtomically(const QString &AFileName, const QByteArray &AData, const QString &AMessage)

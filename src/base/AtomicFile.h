@@ -17,8 +17,9 @@ class QSaveFile;
 // stays then too.
 using TFileWriter = std::function<bool(QIODevice &)>;
 
-// Raise EQvError on failure. The message is "Не удалось записать файл \"<name>\": <reason>" unless
-// AMessage gives the caller's own text: %1 stands for the file's name, %2 (when present) for the reason.
+// Raise EQvFileError on failure, its Reason() the reason alone. The message is "Не удалось записать
+// файл \"<name>\": <reason>" unless AMessage gives the caller's own text: %1 stands for the file's
+// name, %2 (when present) for the reason.
 void WriteFileAtomically(const QString &AFileName, const QByteArray &AData,
                          const QString &AMessage = QString());
 void WriteFileAtomically(const QString &AFileName, const TFileWriter &AWrite,

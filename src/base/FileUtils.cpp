@@ -39,6 +39,20 @@ fs::path ToPath(const QString &Name)
     return fs::path(Name.toStdU16String());
 }
 
+// What a name that is no regular file is instead, as a refusal says it.
+QString FileKindText(mode_t AMode)
+{
+    if (S_ISDIR(AMode))
+        return QStringLiteral("это папка, а не файл");
+    if (S_ISFIFO(AMode))
+        return QStringLiteral("это именованный канал (FIFO), а не файл");
+    if (S_ISCHR(AMode) || S_ISBLK(AMode))
+        return QStringLiteral("это устройство, а не файл");
+    if (S_ISSOCK(AMode))
+        return QStringLiteral("это сокет, а не файл");
+    return QStringLiteral("это не обычный файл");
+}
+
 const QString ProjectDirPrefix = QStringLiteral("tmp_Project_");
 const QString DraftDirPrefix = QStringLiteral("tmp_draft_");
 
@@ -226,10 +240,12 @@ bool DeleteDirTree(const QString &Dir)
 
 namespace {
 
+// As the archive's reader raises its failures: the archive named, the reason alone in Reason().
 [[noreturn]] void RaiseZipError(const QString &ZipFileName, const QString &Detail)
 {
-    throw EQvError(QStringLiteral("Ошибка архива %1: %2")
-                       .arg(QDir::toNativeSeparators(ShortenedName(ZipFileName)), Detail));
+    throw EQvFileError(QStringLiteral("Ошибка архива %1: %2")
+                           .arg(QDir::toNativeSeparators(ShortenedName(ZipFileName)), Detail),
+                       Detail);
 }
 
 bool IsLinkOnDisk(const QString &Path)
@@ -549,6 +565,8 @@ QString FileWriteErrorText(int AErrno, const QString &AFolder)
         return QStringLiteral("путь %1 ведёт не в папку").arg(folder);
     case EISDIR:
         return QStringLiteral("на этом месте находится папка");
+    case EEXIST:
+        return QStringLiteral("на этом месте уже есть файл или папка с тем же именем");
     case ELOOP:
         return QStringLiteral("символические ссылки замкнуты в кольцо");
     case EBUSY:
@@ -556,6 +574,13 @@ QString FileWriteErrorText(int AErrno, const QString &AFolder)
         return QStringLiteral("файл занят другой программой");
     case EIO:
         return QStringLiteral("ошибка ввода-вывода на диске");
+    case EINVAL:
+        return QStringLiteral("имя файла недопустимо на этом диске");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("открыто слишком много файлов");
+    case ENOMEM:
+        return QStringLiteral("недостаточно памяти");
     default:
         return QStringLiteral("системная ошибка %1").arg(AErrno);
     }
@@ -608,6 +633,7 @@ struct TPathWalk {
     std::vector<TWalkLink> Links;
     QByteArray Missing; // the folder a link leads into that is not there
     int MissingLink = -1;
+    int StopLink = -1; // the link the part that could not be walked comes from (-1: none)
 };
 
 QByteArray JoinedPath(const QByteArray &AFolder, const QByteArray &AName)
@@ -675,6 +701,7 @@ TWalkEnd WalkPath(const QByteArray &AName, int AMostLinks, TPathWalk &AWalk)
                 AWalk.MissingLink = part.Link;
                 return TWalkEnd::LinkToNoFolder;
             }
+            AWalk.StopLink = part.Link;
             AWalk.Done = WalkedWithRest(AWalk, path);
             return TWalkEnd::File;
         }
@@ -708,6 +735,38 @@ QString NativeName(const QByteArray &APath)
     return QDir::toNativeSeparators(ShortenedName(QFile::decodeName(APath)));
 }
 
+QByteArray AbsoluteName(const QString &AFileName)
+{
+    const QString absolute =
+        QDir::isAbsolutePath(AFileName) ? AFileName : QDir::currentPath() + QLatin1Char('/') + AFileName;
+    return QFile::encodeName(QDir::fromNativeSeparators(absolute));
+}
+
+// Why the symbolic links on AName's way lead nowhere, in the same words for a save and an open:
+// links that go round, a chain longer than the system follows, a link into a folder that does not
+// exist. Empty when the walk reached the name's end, which AWalk then holds.
+QString LinkWalkRefusal(const QByteArray &AName, TPathWalk &AWalk)
+{
+    switch (WalkPath(AName, MaxFollowedLinks, AWalk)) {
+    case TWalkEnd::TooManyLinks: {
+        // Links that go round never end; a chain that ends further than the system goes is only long.
+        TPathWalk longer;
+        if (WalkPath(AName, 100 * MaxFollowedLinks, longer) == TWalkEnd::TooManyLinks)
+            return FileWriteErrorText(ELOOP, QString());
+        return QStringLiteral("цепочка символических ссылок длиннее %1: дальше система по ссылкам не идёт")
+            .arg(MaxFollowedLinks);
+    }
+    case TWalkEnd::LinkToNoFolder: {
+        const TWalkLink &link = AWalk.Links[size_t(AWalk.MissingLink)];
+        return QStringLiteral("символическая ссылка %1 указывает на %2, а папки %3 нет")
+            .arg(NativeName(link.Path), NativeName(link.Target), NativeName(AWalk.Missing));
+    }
+    case TWalkEnd::File:
+        break;
+    }
+    return QString();
+}
+
 } // namespace
 
 bool TFileStamp::SameAs(const TFileStamp &AOther) const
@@ -738,33 +797,61 @@ TFileStamp FileStampOf(const QString &AFile, bool AFollowLinks)
 
 QString ResolveSaveFile(const QString &AFileName, QString &AFile)
 {
-    const QString absolute =
-        QDir::isAbsolutePath(AFileName) ? AFileName : QDir::currentPath() + QLatin1Char('/') + AFileName;
-    const QByteArray name = QFile::encodeName(QDir::fromNativeSeparators(absolute));
     TPathWalk walk;
-    switch (WalkPath(name, MaxFollowedLinks, walk)) {
-    case TWalkEnd::TooManyLinks: {
-        // Links that go round never end; a chain that ends further than the system goes is only long.
-        TPathWalk longer;
-        if (WalkPath(name, 100 * MaxFollowedLinks, longer) == TWalkEnd::TooManyLinks)
-            return FileWriteErrorText(ELOOP, QString());
-        return QStringLiteral("цепочка символических ссылок длиннее %1: дальше система по ссылкам не идёт")
-            .arg(MaxFollowedLinks);
-    }
-    case TWalkEnd::LinkToNoFolder: {
-        const TWalkLink &link = walk.Links[size_t(walk.MissingLink)];
-        return QStringLiteral("символическая ссылка %1 указывает на %2, а папки %3 нет")
-            .arg(NativeName(link.Path), NativeName(link.Target), NativeName(walk.Missing));
-    }
-    case TWalkEnd::File:
-        break;
-    }
+    if (const QString refused = LinkWalkRefusal(AbsoluteName(AFileName), walk); !refused.isEmpty())
+        return refused;
     // Looked at without opening it: a pipe would hold the program.
     struct stat status {};
     if (::stat(walk.Done.constData(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
-        return QStringLiteral("файл не является обычным файлом");
+        return FileKindText(status.st_mode);
     AFile = QFile::decodeName(walk.Done);
     return QString();
+}
+
+QString FileReadErrorText(int AErrno, const QString &AFileName)
+{
+    switch (AErrno) {
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP: {
+        TPathWalk walk;
+        if (const QString refused = LinkWalkRefusal(AbsoluteName(AFileName), walk); !refused.isEmpty())
+            return refused;
+        if (walk.StopLink >= 0) {
+            const TWalkLink &link = walk.Links[size_t(walk.StopLink)];
+            return QStringLiteral("символическая ссылка %1 указывает на %2, а файла %3 нет")
+                .arg(NativeName(link.Path), NativeName(link.Target), NativeName(walk.Done));
+        }
+        return AErrno == ELOOP ? FileWriteErrorText(ELOOP, QString()) : QStringLiteral("файл не найден");
+    }
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("нет прав на чтение файла");
+    case EISDIR:
+        return QStringLiteral("это папка, а не файл");
+    case ENAMETOOLONG:
+    case EIO:
+    case EMFILE:
+    case ENFILE:
+    case ENOMEM:
+    case EBUSY:
+        return FileWriteErrorText(AErrno, QString());
+    default:
+        return QStringLiteral("файл не удалось открыть (системная ошибка %1)").arg(AErrno);
+    }
+}
+
+QString ReasonSentence(const QString &AReason)
+{
+    return AReason.left(1).toUpper() + AReason.mid(1) + QLatin1Char('.');
+}
+
+QString FileOpenErrorText(const QString &AFileName, const QString &AReason)
+{
+    QString text = QStringLiteral("Ошибка при открытии файла: ") + QDir::toNativeSeparators(AFileName);
+    if (!AReason.isEmpty())
+        text += QLatin1Char('\n') + AReason;
+    return text;
 }
 
 QString ExtractZip(const QString &ZipFileName, const QString &Dir)
@@ -908,11 +995,28 @@ QString TZipUnpacker::Extract(const std::function<bool(const QString &APath)> &A
         createdDirs += missing;
         return true;
     };
-    // A failure names the entry and the system's reason, not the temporary file it was unpacked to.
+    // A failure names the entry and the system's reason, not the temporary file it was unpacked to;
+    // a file and a folder of one name in the archive are said as that.
     const auto unpackFailure = [this](const QString &AEntry, int AErrno) {
-        return QStringLiteral("элемент «%1» не удалось распаковать: %2")
-            .arg(ShortenedName(AEntry),
-                 AErrno != 0 ? FileWriteErrorText(AErrno, FBase) : QStringLiteral("файл не удалось создать"));
+        QString reason =
+            AErrno != 0 ? FileWriteErrorText(AErrno, FBase) : QStringLiteral("файл не удалось создать");
+        if (AErrno == EEXIST || AErrno == ENOTDIR || AErrno == EISDIR) {
+            QString clash;
+            QString prefix;
+            for (const QString &part : AEntry.split(QLatin1Char('/'))) {
+                prefix += (prefix.isEmpty() ? QString() : QStringLiteral("/")) + part;
+                const QFileInfo info(FBase + prefix);
+                if (info.exists() && !info.isDir() && prefix != AEntry) {
+                    clash = prefix;
+                    break;
+                }
+            }
+            if (clash.isEmpty() && QFileInfo(FBase + AEntry).isDir())
+                clash = AEntry;
+            if (!clash.isEmpty())
+                reason = QStringLiteral("в архиве и файл, и папка с именем «%1»").arg(ShortenedName(clash));
+        }
+        return QStringLiteral("элемент «%1» не удалось распаковать: %2").arg(ShortenedName(AEntry), reason);
     };
     try {
         for (TItem *item : plan) {
@@ -934,7 +1038,7 @@ QString TZipUnpacker::Extract(const std::function<bool(const QString &APath)> &A
             FZip->ReadTo(item->Entry, out, AEntryLimit);
             errno = 0;
             if (!out.flush())
-                RaiseZipError(FZipFileName, QStringLiteral("не удалось записать элемент «%1»: %2")
+                RaiseZipError(FZipFileName, QStringLiteral("элемент «%1» не удалось распаковать: %2")
                                                 .arg(ShortenedName(item->RelativePath),
                                                      FileDeviceWriteFailure(out, errno)));
         }
@@ -981,19 +1085,21 @@ QString OpenFileWithin(QFile &AFile, qint64 ALimit)
 {
     // Opened without waiting, so that a pipe with no writer cannot hold the program, and then
     // looked at through the handle itself: the name may be changed into a link meanwhile.
-    const int handle =
-        ::open(QFile::encodeName(AFile.fileName()).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (handle < 0)
-        return errno == ENOENT || errno == ENOTDIR ? QStringLiteral("файл не найден")
-                                                   : QStringLiteral("файл не удалось открыть");
+    const QByteArray name = QFile::encodeName(AFile.fileName());
+    const int handle = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat status {};
+    if (handle < 0) {
+        const int error = errno;
+        // A socket cannot be opened at all: it is told by what it is.
+        if (error != ENOENT && ::stat(name.constData(), &status) == 0 && !S_ISREG(status.st_mode))
+            return FileKindText(status.st_mode);
+        return FileReadErrorText(error, AFile.fileName());
+    }
     QString refused;
     if (::fstat(handle, &status) != 0)
-        refused = QStringLiteral("файл не удалось открыть");
-    else if (S_ISDIR(status.st_mode))
-        refused = QStringLiteral("это папка, а не файл");
+        refused = FileReadErrorText(errno, AFile.fileName());
     else if (!S_ISREG(status.st_mode))
-        refused = QStringLiteral("файл не является обычным файлом");
+        refused = FileKindText(status.st_mode);
     else if (qint64(status.st_size) > ALimit)
         refused = FileTooLargeText(qint64(status.st_size), ALimit);
     else if (::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK) != 0 ||
@@ -1017,6 +1123,12 @@ QString ReadFileWithin(QFile &AFile, qint64 ALimit, QByteArray &AData)
     return QString();
 }
 
+QString FileReadRefusal(const QString &AFileName)
+{
+    QFile file(AFileName);
+    return OpenFileWithin(file, std::numeric_limits<qint64>::max());
+}
+
 QString ReadFileWithin(const QString &AFileName, qint64 ALimit, QByteArray &AData)
 {
     QFile file(AFileName);
@@ -1025,8 +1137,10 @@ QString ReadFileWithin(const QString &AFileName, qint64 ALimit, QByteArray &ADat
     return ReadFileWithin(file, ALimit, AData);
 }
 
-QString TryCopyFile(const QString &ASource, const QString &ATarget)
+QString TryCopyFile(const QString &ASource, const QString &ATarget, bool *ASourceFailed)
 {
+    if (ASourceFailed != nullptr)
+        *ASourceFailed = true;
     QFile source(ASource);
     if (const QString refused = OpenFileWithin(source, std::numeric_limits<qint64>::max());
         !refused.isEmpty())
@@ -1041,7 +1155,17 @@ QString TryCopyFile(const QString &ASource, const QString &ATarget)
         unread = source.error() != QFileDevice::NoError;
         return !unread;
     });
+    if (ASourceFailed != nullptr)
+        *ASourceFailed = unread;
     return unread ? QStringLiteral("файл не удалось прочитать") : failed;
+}
+
+QString InFolderFailureText(const QString &AWhat, const QString &AFolder, const QString &AReason)
+{
+    const QString folder = QDir::toNativeSeparators(ShortenedName(QDir::cleanPath(AFolder)));
+    if (AReason.contains(folder))
+        return AWhat + QStringLiteral(": ") + AReason;
+    return QStringLiteral("%1 %2: %3").arg(AWhat, folder, AReason);
 }
 
 QDateTime GetFileWriteTime(const QString &FileName)

@@ -97,8 +97,18 @@ constexpr int MaxFileNameBytes = 255;
 // names stay apart. The same name always gives the same result.
 QString FitFileName(const QString &AName, int AReserve);
 // Why a file could not be written, from the system's error code, in Russian: the full disk, a
-// read-only or forbidden folder AFolder, a name too long and so on.
+// read-only or forbidden folder AFolder, a name too long and so on. The same reason has the same
+// words on every path (a save, a report, a copy, an unpacked entry).
 QString FileWriteErrorText(int AErrno, const QString &AFolder);
+// Why the file AFileName could not be opened for reading, from the system's error code, in Russian
+// and without the file's name unless a link on its way is named: no file, no permission, links that
+// go round (in the words of FileWriteErrorText), a symbolic link that leads to nothing (the link and
+// where it leads, as ResolveSaveFile names a link into a missing folder).
+QString FileReadErrorText(int AErrno, const QString &AFileName);
+// "Ошибка при открытии файла: " and the file, then the reason on a line of its own when given.
+QString FileOpenErrorText(const QString &AFileName, const QString &AReason = QString());
+// A reason as a sentence of its own: its first letter capital and a full stop after it.
+QString ReasonSentence(const QString &AReason);
 // Why writing AFile failed, in Russian: the system's reason AErrno (errno right after the call that
 // failed, 0 when it said none), else what the device knows.
 QString FileDeviceWriteFailure(const QFileDevice &AFile, int AErrno);
@@ -207,13 +217,22 @@ QString ReadFileWithin(const QString &AFileName, qint64 ALimit, QByteArray &ADat
 // The same for a file opened by OpenFileWithin, read from its start.
 QString ReadFileWithin(QFile &AFile, qint64 ALimit, QByteArray &AData);
 // Opens AFile (its name set) for reading on the same terms, for a reader that takes the file piece
-// by piece: a regular file of at most ALimit bytes. Answers why it was not opened, as above.
+// by piece: a regular file of at most ALimit bytes. Answers why it was not opened, as above: the
+// system's reason (FileReadErrorText), or what the name is instead of a file (a folder, a pipe, a
+// device, a socket).
 QString OpenFileWithin(QFile &AFile, qint64 ALimit);
+// Why AFileName cannot be read as a file, as OpenFileWithin says it (empty when it can); nothing is
+// read and nothing waits on a pipe.
+QString FileReadRefusal(const QString &AFileName);
 // Copies ASource to ATarget whole or not at all, replacing a file there as WriteFileAtomically does.
 // Answers why it was not copied, in Russian and without either name (empty when it was): a source
 // that is no regular file (a pipe, a device, a folder) is refused at once, without waiting on it,
 // as ReadFileWithin refuses it; a target that cannot be written gives the system's reason.
-QString TryCopyFile(const QString &ASource, const QString &ATarget);
+// ASourceFailed, when given, tells whether the reason is the source's (else the target's).
+QString TryCopyFile(const QString &ASource, const QString &ATarget, bool *ASourceFailed = nullptr);
+// AWhat (the start of a sentence, "Не удалось сохранить отчет во временной папке программы"), the
+// folder AFolder unless AReason names it already, and the reason after a colon.
+QString InFolderFailureText(const QString &AWhat, const QString &AFolder, const QString &AReason);
 // The reason ReadFileWithin gives for a file of ASize bytes over ALimit.
 QString FileTooLargeText(qint64 ASize, qint64 ALimit);
 

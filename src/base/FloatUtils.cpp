@@ -307,7 +307,7 @@ double StrToFloatAnySep(const QString &text)
     const QChar sep = DecimalSeparator();
     double v = 0;
     if (!textToFloat(withSeparator(text, sep), sep, v))
-        throw EQvError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+        throw EQvError(QStringLiteral("\"%1\" не является числом").arg(text));
     return v;
 }
 

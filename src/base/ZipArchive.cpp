@@ -30,15 +30,20 @@ QString ZipArchiveMessage(const QString &AFileName, const QString &AReason)
         .arg(QDir::toNativeSeparators(ShortenedName(AFileName)), AReason);
 }
 
-// Why libzip could not open the file; its own texts are English.
+// Why libzip could not open the file; its own texts are English. Once the file is open, what
+// libzip calls a missing entry or a place it cannot seek to is a damaged directory (a 64-bit
+// entry without its extra field, an offset past the end).
 QString ZipOpenFailureText(const QString &AFileName, int AError)
 {
     switch (AError) {
     case ZIP_ER_NOENT:
-        return QStringLiteral("файл не найден");
+        if (QFileInfo::exists(AFileName))
+            return ZipDamagedText();
+        return FileReadErrorText(ENOENT, AFileName);
+    case ZIP_ER_SEEK:
+        return ZipDamagedText();
     case ZIP_ER_OPEN:
     case ZIP_ER_READ:
-    case ZIP_ER_SEEK:
         return QStringLiteral("файл не удалось прочитать");
     case ZIP_ER_MEMORY:
         return QStringLiteral("недостаточно памяти");
@@ -61,8 +66,10 @@ QString ZipCloseFailureText(zip_t *AZip, const QString &AFileName)
     const zip_error_t *error = zip_get_error(AZip);
     const int code = zip_error_code_zip(error);
     const int system = zip_error_system_type(error) == ZIP_ET_SYS ? zip_error_code_system(error) : 0;
-    if (system != 0 && (code == ZIP_ER_TMPOPEN || code == ZIP_ER_WRITE || code == ZIP_ER_RENAME ||
-                        code == ZIP_ER_CLOSE || code == ZIP_ER_REMOVE))
+    // The system's reason wherever it gave one writing: a full disk shows as a failed seek too.
+    if (system != 0 &&
+        (code == ZIP_ER_TMPOPEN || code == ZIP_ER_WRITE || code == ZIP_ER_RENAME || code == ZIP_ER_CLOSE ||
+         code == ZIP_ER_REMOVE || code == ZIP_ER_SEEK || code == ZIP_ER_OPEN))
         return FileWriteErrorText(system, QFileInfo(AFileName).absolutePath());
     switch (code) {
     case ZIP_ER_TMPOPEN:
@@ -78,6 +85,8 @@ QString ZipCloseFailureText(zip_t *AZip, const QString &AFileName)
     case ZIP_ER_INCONS:
         return ZipDamagedText();
     default:
+        if (system != 0)
+            return FileWriteErrorText(system, QFileInfo(AFileName).absolutePath());
         return QStringLiteral("архив не удалось записать");
     }
 }
@@ -514,7 +523,7 @@ QString TZipArchive::Stream(qint64 AIndex, const QString &AName, QIODevice *ADev
             // system's reason.
             const int code = errno;
             const auto *file = qobject_cast<const QFileDevice *>(ADevice);
-            failure = QStringLiteral("не удалось записать элемент %1").arg(ZipEntryName(AName));
+            failure = QStringLiteral("элемент %1 не удалось распаковать").arg(ZipEntryName(AName));
             if (file)
                 failure += QStringLiteral(": ") + FileDeviceWriteFailure(*file, code);
             break;

@@ -1,13 +1,17 @@
 #include "base/u_YV_GrTempFiles.h"
 
 #include "base/AtomicFile.h"
+#include "base/FileUtils.h"
 #include "base/FloatUtils.h"
+#include "base/u_Errors.h"
 #include "base/u_YV_DrawingSets.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+
+#include <cerrno>
 
 namespace {
 
@@ -78,6 +82,31 @@ QString TGrTemp::GetReportTempFileName(const QString &shortFileName)
     QStringList list = LoadList(RemoveListFileName());
     list.append(name);
     SaveList(RemoveListFileName(), list); // a failure only leaves the file to the system
+    return name;
+}
+
+QString TGrTemp::WriteReport(const QString &AShortName, const QByteArray &ADocument)
+{
+    const QString root = QDir::cleanPath(ReportPath());
+    const auto raise = [&root](const QString &AReason) {
+        throw EQvFileError(
+            InFolderFailureText(QStringLiteral("Не удалось сохранить отчет во временной папке программы"),
+                                root, AReason),
+            AReason);
+    };
+    const QString name = GetReportTempFileName(AShortName);
+    const QString folder = QFileInfo(name).absolutePath();
+    // Made again for the system's reason when it could not be made (a file in the way of a folder
+    // answers "exists").
+    errno = 0;
+    if (!QDir().mkpath(folder)) {
+        const int code = errno == EEXIST ? ENOTDIR : errno;
+        raise(FileWriteErrorText(code != 0 ? code : EACCES, root));
+    }
+    if (const QString failed = TryWriteFileAtomically(name, ADocument); !failed.isEmpty()) {
+        QDir().rmdir(folder);
+        raise(failed);
+    }
     return name;
 }
 

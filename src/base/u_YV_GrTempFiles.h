@@ -2,6 +2,7 @@
 // Temporary files of the network reports: each lives in a fresh subfolder of the report folder
 // and is listed in a removal list, so that a later pass deletes it once nothing holds it open.
 // GUI thread only.
+#include <QByteArray>
 #include <QString>
 
 class TGrTemp {
@@ -14,6 +15,10 @@ public:
     // report folder + GUID + "/" + shortFileName, which is added to the removal list.
     // The file itself is not created.
     static QString GetReportTempFileName(const QString &shortFileName);
+    // Writes ADocument whole to a new file GetReportTempFileName(AShortName) and returns its name.
+    // EQvFileError when it cannot be written, naming the report folder (never the file, which the
+    // next start deletes) and the system's reason; nothing is left then.
+    static QString WriteReport(const QString &AShortName, const QByteArray &ADocument);
     // Deletes the listed files and their emptied folders, last line first; files that cannot
     // go yet stay listed for a later pass. Only files inside the report folder are deleted.
     static void ClearReportFiles();

@@ -1,6 +1,5 @@
 #include "fire/XqReport.h"
 
-#include "base/AtomicFile.h"
 #include "base/FloatUtils.h"
 #include "base/RtfColumnFit.h"
 #include "base/UtoRTF.h"
@@ -556,9 +555,7 @@ void TXqReport::GenerateAndShow(bool AOneHalf)
     // An empty document would only open as a blank page: the shell shows the error instead.
     if (document.isEmpty())
         throw EQvError(NoResultsMessage());
-    const QString fileName = TGrTemp::GetReportTempFileName(QStringLiteral("Отчет.rtf"));
-    WriteFileAtomically(fileName, document, QStringLiteral("Не удалось сохранить отчет в файл \"%1\": %2"));
-    OpenReportFile(fileName);
+    OpenReportFile(TGrTemp::WriteReport(QStringLiteral("Отчет.rtf"), document));
 }
 
 bool TXqReport::Header(QString &ARtf)

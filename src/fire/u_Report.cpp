@@ -1,10 +1,12 @@
 #include "fire/u_Report.h"
 
+#include "base/FileUtils.h"
 #include "base/FloatUtils.h"
 #include "base/UtoRTF.h"
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
 #include "base/u_ReportOpener.h"
+#include "base/u_YV_GrTempFiles.h"
 #include "fire/XqReport.h"
 #include "plan/u_GraphicXQ.h"
 #include "project/u_UnionModel.h"
@@ -12,10 +14,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryFile>
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace xq {
 
@@ -93,13 +95,16 @@ bool TReport::PasteTitle()
     }
     if (!name.isEmpty()) {
         QFile file(QDir(HeaderFolder).filePath(name));
+        errno = 0;
         if (file.open(QIODevice::ReadOnly)) {
             rtfsrc.append(file.readAll());
         } else {
             // A lost head file must not cost the user the whole report.
+            const int error = errno;
             LastMessage = QStringLiteral("Не удалось прочитать заголовок отчета \"%1\": %2. Отчет "
                                          "сформирован без заголовка.")
-                              .arg(file.fileName(), file.errorString());
+                              .arg(QDir::toNativeSeparators(file.fileName()),
+                                   FileReadErrorText(error != 0 ? error : ENOENT, file.fileName()));
             if (ShowMessage)
                 ShowMessage(LastMessage);
         }
@@ -299,13 +304,7 @@ bool TReport::SaveReport(const QString &AFileName)
 
 QString TReport::OpenReport()
 {
-    QTemporaryFile temp(QDir(QDir::tempPath()).filePath(QStringLiteral("tmpXXXXXX.rtf")));
-    temp.setAutoRemove(false);
-    if (!temp.open() || temp.write(rtfsrc) != rtfsrc.size() || !temp.flush())
-        throw EQvError(
-            QStringLiteral("Не удалось сохранить отчет во временный файл: %1").arg(temp.errorString()));
-    const QString fileName = temp.fileName();
-    temp.close();
+    const QString fileName = TGrTemp::WriteReport(QStringLiteral("Отчет.rtf"), rtfsrc);
     if (OpenDocument)
         OpenDocument(fileName);
     else

@@ -1,9 +1,11 @@
 #include "flow/u_YV_NosilkiCalc.h"
 
 #include "base/AtomicFile.h"
+#include "base/FileUtils.h"
 #include "base/FloatUtils.h"
 #include "base/UtoRTF.h"
 #include "base/u_Errors.h"
+#include "base/u_YV_GrTempFiles.h"
 #include "flow/u_YV_DataModule.h"
 #include "flow/u_YV_Helper.h"
 
@@ -11,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 namespace {
@@ -102,15 +105,33 @@ QString StretcherReportText(const TStretcherInput &AInput, double AResult)
 
 QString SaveStretcherReport(const QString &AFolder, const QString &AText, const QDate &ADate)
 {
-    if (!QDir().mkpath(AFolder))
-        throw EQvError(QStringLiteral("Не удалось создать папку отчетов «%1».").arg(AFolder));
-    const QString base =
-        QDir(AFolder).filePath(QStringLiteral("Расчет времени транспортировки немобильных людей-") +
-                               ADate.toString(QStringLiteral("yyyy-MM-dd")));
-    QString name = base + QStringLiteral(".rtf");
-    for (int n = 2; QFileInfo::exists(name); ++n)
-        name = base + QStringLiteral("_%1.rtf").arg(n);
-    WriteFileAtomically(name, RtfEncode(AText), QStringLiteral("Не удалось записать отчет «%1»."));
+    const QString stem = QStringLiteral("Расчет времени транспортировки немобильных людей-") +
+                         ADate.toString(QStringLiteral("yyyy-MM-dd"));
+    QString name;
+    if (AFolder.isEmpty()) {
+        name = TGrTemp::WriteReport(stem + QStringLiteral(".rtf"), RtfEncode(AText));
+    } else {
+        // The folder is the project's own, kept in the program's temporary folder until the project
+        // is saved: the failure names the report and that folder.
+        const QString base = QDir(AFolder).filePath(stem);
+        name = base + QStringLiteral(".rtf");
+        for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+            name = base + QStringLiteral("_%1.rtf").arg(n);
+        const auto raise = [&](const QString &AReason) {
+            throw EQvFileError(
+                InFolderFailureText(QStringLiteral("Не удалось сохранить отчет «%1» в папке проекта")
+                                        .arg(QFileInfo(name).fileName()),
+                                    AFolder, AReason),
+                AReason);
+        };
+        errno = 0;
+        if (!QDir().mkpath(AFolder)) {
+            const int code = errno == EEXIST ? ENOTDIR : errno;
+            raise(FileWriteErrorText(code != 0 ? code : EACCES, AFolder));
+        }
+        if (const QString failed = TryWriteFileAtomically(name, RtfEncode(AText)); !failed.isEmpty())
+            raise(failed);
+    }
     // The report is a record of the calculation: opened for reading, not to be edited in place.
     QFile::setPermissions(name, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     return name;

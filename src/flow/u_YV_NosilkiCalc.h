@@ -34,5 +34,7 @@ double MaxStretcherTimeOverEntrances(TPipelineHelper &AHelper, const TPipeLine &
 QString StretcherReportText(const TStretcherInput &AInput, double AResult);
 // Writes the report into AFolder as "Расчет времени транспортировки немобильных людей-<date>.rtf"
 // ("_2", "_3" ... before ".rtf" when that name is taken), in code page 1251, read-only; returns
-// the file name. Raises EQvError when the file cannot be written.
+// the file name. Without a folder it goes where temporary reports go (TGrTemp::WriteReport).
+// Raises EQvError naming the file (or the folder of temporary reports) and the system's reason
+// when the file cannot be written.
 QString SaveStretcherReport(const QString &AFolder, const QString &AText, const QDate &ADate);

@@ -1,6 +1,5 @@
 #include "flow/u_YV_ReportCommon.h"
 
-#include "base/AtomicFile.h"
 #include "base/FloatUtils.h"
 #include "base/RtfColumnFit.h"
 #include "base/UtoRTF.h"
@@ -180,8 +179,7 @@ QString TYVReportCommon::GenerateAndShow(bool AOneHalf)
     Generate(stream, AOneHalf);
     if (stream.isEmpty())
         return QString();
-    const QString fileName = TGrTemp::GetReportTempFileName(QStringLiteral("Отчет.rtf"));
-    WriteFileAtomically(fileName, stream, QStringLiteral("Не удалось сохранить отчет в файл \"%1\"."));
+    const QString fileName = TGrTemp::WriteReport(QStringLiteral("Отчет.rtf"), stream);
     if (OnShow)
         OnShow(fileName);
     return fileName;

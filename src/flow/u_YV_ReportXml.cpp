@@ -283,8 +283,7 @@ QString FlowFloorPictures(const TYvReportModel &AModel)
 
 void TYvXmlReport::WriteNote(pugi::xml_node AElement, const QString &ANote)
 {
-    if (!AElement)
-        throw EQvError(QStringLiteral("Внутренняя ошибка: нет элемента для примечания"));
+    QV_ASSERT(AElement, "Нет элемента для примечания");
     FlowSetAttr(AElement, "Note", ANote);
 }
 
@@ -354,7 +353,7 @@ void TYvXmlReport::GenerateReportRtf(const TYvReportModel &AModel, const TYvRepo
         return;
     }
     }
-    throw EQvError(QStringLiteral("Unknown PL.ReportType"));
+    QvAssertFail("Неизвестная форма отчета о движении людей", __FILE__, __LINE__);
 }
 
 // ---- The RTF documents ----------------------------------------------------------------------------

@@ -179,7 +179,7 @@ QByteArray EncodeBimg(const QImage &AImage)
 
 void SaveBimgFile(const QImage &AImage, const QString &AFileName)
 {
-    WriteFileAtomically(AFileName, EncodeBimg(AImage), QStringLiteral("Не удалось записать файл %1"));
+    WriteFileAtomically(AFileName, EncodeBimg(AImage), QStringLiteral("Не удалось записать файл %1: %2"));
 }
 
 QString PictureOverLimitText(const QSize &ASize)

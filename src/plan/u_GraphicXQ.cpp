@@ -537,7 +537,11 @@ bool TGraphicXQ::ShowPlanMessage(TPlanMessageType AType, const QString &ACaption
     if (AType == pmtQuestion)
         return UserPrompts().Question(nullptr, TPromptIcon::Warning, ACaption, AText, pbYes | pbNo, pbNone) ==
                pbYes;
-    UserPrompts().Message(nullptr, TPromptIcon::Information, ACaption, AText);
+    // An error comes with the error's icon, as every error box does.
+    const TPromptIcon icon = AType == pmtError     ? TPromptIcon::Critical
+                             : AType == pmtWarning ? TPromptIcon::Warning
+                                                   : TPromptIcon::Information;
+    UserPrompts().Message(nullptr, icon, ACaption, AText);
     return true;
 }
 

@@ -308,7 +308,7 @@ bool CheckGraphicObjectSquare(const TXqPolygonObject *AObject, const TIsmMessage
     else if (dynamic_cast<const TEntryWay *>(AObject) != nullptr)
         message = QStringLiteral("Очень маленькая лестничная площадка. Лестничная площадка не создана.");
     else
-        throw EQvError(QStringLiteral("Unknown object type in CheckGraphicObjectSquare"));
+        QvAssertFail("Площадь проверяется у объекта неизвестного вида", __FILE__, __LINE__);
     if (AShowMessage)
         AShowMessage(message);
     return false;

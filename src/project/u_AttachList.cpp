@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -144,20 +145,27 @@ TAttachItem *TAttachList::AddFromFile(const QString &AFileName, QString *AReason
     };
     refuse(QString());
     const QFileInfo source(AFileName);
-    if (AFileName.isEmpty() || !source.exists())
+    if (AFileName.isEmpty())
         return refuse(QStringLiteral("файл не найден"));
-    // A pipe or a device is refused as the readers refuse it, before anything waits on it.
-    if (!source.isFile())
-        return refuse(source.isDir() ? QStringLiteral("это папка, а не файл")
-                                     : QStringLiteral("файл не является обычным файлом"));
+    // A pipe or a device is refused as the readers refuse it, before anything waits on it; a link
+    // that leads nowhere is told where it leads.
+    if (const QString refused = FileReadRefusal(AFileName); !refused.isEmpty())
+        return refuse(refused);
     auto item = std::make_unique<TAttachItem>();
     item->FName = source.completeBaseName();
+    // What the copy into the program's folder meets is told with that folder: it is not the disk
+    // the user's file is on.
+    const auto refuseCopy = [&](const QString &AWhy) {
+        return refuse(InFolderFailureText(
+            QStringLiteral("не удалось скопировать его во временную папку программы"), FDirectory, AWhy));
+    };
+    errno = 0;
     if (!QDir().mkpath(FDirectory))
-        return refuse(
-            QStringLiteral("не удалось создать папку %1").arg(QDir::toNativeSeparators(FDirectory)));
+        return refuseCopy(FileWriteErrorText(errno, FDirectory));
     const QString target = UniqueAttachFileName(FDirectory + source.fileName());
-    if (const QString failed = TryCopyFile(source.absoluteFilePath(), target); !failed.isEmpty())
-        return refuse(failed);
+    bool unread = false;
+    if (const QString failed = TryCopyFile(source.absoluteFilePath(), target, &unread); !failed.isEmpty())
+        return unread ? refuse(failed) : refuseCopy(failed);
     item->FFileName = QFileInfo(target).fileName();
     FItems.push_back(std::move(item));
     return FItems.back().get();

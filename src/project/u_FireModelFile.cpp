@@ -23,7 +23,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <limits>
 #include <utility>
 
 namespace {
@@ -140,22 +139,13 @@ QString UnpackFloorPictures(TZipUnpacker &APackage, TBackImageList &AImages,
 
 QString ProjectFileRefusal(const QString &AFileName)
 {
-    // exists() follows a link: one that leads nowhere is a file not found too.
-    if (AFileName.isEmpty() || !QFileInfo::exists(AFileName))
+    // A name with nothing at all there (not even a link that leads nowhere) is a file not found.
+    if (AFileName.isEmpty() || (!QFileInfo::exists(AFileName) && !QFileInfo(AFileName).isSymLink()))
         return QStringLiteral("Файл не найден: ") + QDir::toNativeSeparators(AFileName);
-    QFile file(AFileName);
-    const QString refused = OpenFileWithin(file, std::numeric_limits<qint64>::max());
+    const QString refused = FileReadRefusal(AFileName);
     if (refused.isEmpty())
         return QString();
-    return FileOpenErrorText(AFileName, refused.left(1).toUpper() + refused.mid(1) + QLatin1Char('.'));
-}
-
-QString FileOpenErrorText(const QString &AFileName, const QString &AReason)
-{
-    QString text = QStringLiteral("Ошибка при открытии файла: ") + QDir::toNativeSeparators(AFileName);
-    if (!AReason.isEmpty())
-        text += QLatin1Char('\n') + AReason;
-    return text;
+    return FileOpenErrorText(AFileName, ReasonSentence(refused));
 }
 
 QString PackageUnpackFailure(const QString &AFileName, const QString &AReason)
@@ -171,7 +161,7 @@ QString PackageUnpackFailure(const QString &AFileName, const QString &AReason)
         return QStringLiteral("Файл не является ZIP-архивом.");
     if (AReason.isEmpty())
         return QStringLiteral("ZIP-архив повреждён.");
-    return AReason.left(1).toUpper() + AReason.mid(1) + QLatin1Char('.');
+    return ReasonSentence(AReason);
 }
 
 QString PackageDescriptionError(const QString &AFileName, const QString &ADescription,

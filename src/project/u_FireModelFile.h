@@ -45,8 +45,6 @@ QString UnpackFloorPictures(TZipUnpacker &APackage, TBackImageList &AImages,
 // file's name and the reason; empty for a regular file.
 QString ProjectFileRefusal(const QString &AFileName);
 
-// "Ошибка при открытии файла: " and the file, then the reason on a line of its own when given.
-QString FileOpenErrorText(const QString &AFileName, const QString &AReason = QString());
 // Why a package could not be unpacked, as a sentence: an empty file or no ZIP archive at all, or
 // else AReason, the archive helper's own (a broken, unsafe or too large archive).
 QString PackageUnpackFailure(const QString &AFileName, const QString &AReason);

@@ -13,8 +13,11 @@
 #include "project/u_XqClipboard.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
+
+#include <cerrno>
 
 namespace {
 
@@ -626,15 +629,44 @@ void TModelCommands::DoFloorNeedUpdate(void *Sender)
 
 // ---- background pictures ----------------------------------------------------------------------
 
-void TModelCommands::StoreNewPicture(const QImage &APicture, bool AFullEnd)
+QString TModelCommands::WriteNewPicture(const QImage &APicture, const QString &ASource)
+{
+    const QString folder = FModel.BackImages()->Directory();
+    const QString what =
+        ASource.isEmpty()
+            ? QStringLiteral("Не удалось сохранить изображение во временной папке программы")
+            : QStringLiteral("Не удалось сохранить изображение из файла %1 во временной папке программы")
+                  .arg(QDir::toNativeSeparators(ShortenedName(ASource)));
+    errno = 0;
+    if (!QDir().mkpath(folder)) {
+        const QString reason = FileWriteErrorText(errno == EEXIST ? ENOTDIR
+                                                  : errno != 0    ? errno
+                                                                  : EACCES,
+                                                  folder);
+        throw EQvFileError(InFolderFailureText(what, folder, reason), reason);
+    }
+    // A name of its own, apart from the list's: the list's next name is taken by the change.
+    const QString written = NewTempImageFileName(folder, QStringLiteral(".new"));
+    try {
+        SaveBimgFile(APicture, written);
+    } catch (const EQvFileError &e) {
+        throw EQvFileError(InFolderFailureText(what, folder, e.Reason()), e.Reason());
+    }
+    return written;
+}
+
+void TModelCommands::StoreNewPicture(const QString &AWritten, bool AFullEnd)
 {
     TBackImageList *pictures = FModel.BackImages();
     const int floor = FModel.ActiveFloor();
     FModel.UndoStartChange(pictures);
     const QString fileName = pictures->FictChangeImage(floor, QString());
     FModel.UndoEndChange(AFullEnd);
-    QDir().mkpath(QFileInfo(fileName).path());
-    SaveBimgFile(APicture, fileName);
+    // Beside it in the same folder: a rename never fails for want of room.
+    QFile::remove(fileName);
+    if (!QFile::rename(AWritten, fileName))
+        QFile::copy(AWritten, fileName);
+    QFile::remove(AWritten);
 }
 
 bool TModelCommands::DoBackImageChange(const QString &AFileName, bool IsClearLocation)
@@ -648,12 +680,21 @@ bool TModelCommands::DoBackImageChange(const QString &AFileName, bool IsClearLoc
     // Read first: the floor keeps its picture when the new one cannot be read.
     QImage picture;
     QString reason;
-    if (!QFileInfo(fileName).isFile() || !LoadBackImage(fileName, picture, &reason) || picture.isNull()) {
+    // A name that is no file is told what it is, or where its link leads.
+    if (!LoadBackImage(fileName, picture, &reason) || picture.isNull()) {
         FModel.Ovindra()->ShowPlanMessage(
             pmtError, QStringLiteral("Ошибка"),
             QStringLiteral("Не удалось загрузить изображение из файла %1%2")
                 .arg(QDir::toNativeSeparators(fileName),
                      reason.isEmpty() ? QString() : QStringLiteral("\n") + reason));
+        return false;
+    }
+    // Written before anything changes: the floor keeps its picture when the new one cannot be kept.
+    QString written;
+    try {
+        written = WriteNewPicture(picture, fileName);
+    } catch (const EQvFileError &e) {
+        FModel.Ovindra()->ShowPlanMessage(pmtError, QStringLiteral("Ошибка"), e.message());
         return false;
     }
     TGraphicXQ *plan = FModel.Ovindra();
@@ -665,7 +706,7 @@ bool TModelCommands::DoBackImageChange(const QString &AFileName, bool IsClearLoc
             TUndoDisableGuard noUndo(&FModel);
             plan->DelBackgImg(FModel.ActiveFloor(), IsClearLocation);
         }
-        StoreNewPicture(picture, true);
+        StoreNewPicture(written, true);
         FModel.SetActiveFloor(FModel.ActiveFloor());
         plan->SetNeedSave(true);
     }
@@ -676,6 +717,7 @@ void TModelCommands::DoBackImageChange(const QImage *APic, bool IsClearLocation)
 {
     if (FModel.OvindraNil() || FModel.BackImages() == nullptr)
         return;
+    const QString written = APic != nullptr ? WriteNewPicture(*APic) : QString();
     TGraphicXQ *plan = FModel.Ovindra();
     TPlanStateScope state(plan);
     {
@@ -683,7 +725,7 @@ void TModelCommands::DoBackImageChange(const QImage *APic, bool IsClearLocation)
         plan->DelBackgImg(FModel.ActiveFloor(), IsClearLocation);
     }
     if (APic != nullptr)
-        StoreNewPicture(*APic, false);
+        StoreNewPicture(written, false);
     FModel.SetActiveFloor(FModel.ActiveFloor());
     plan->SetNeedSave(true);
 }

@@ -105,8 +105,13 @@ private:
     void XQ_AddFloor();
     void YV_AddFloor();
     void YV_DeleteFloor(int AIndex);
-    // Writes APicture as the active floor's new picture file, as one undo step of the picture list.
-    void StoreNewPicture(const QImage &APicture, bool AFullEnd);
+    // Writes APicture beside the floor pictures under a name of its own and answers it; before any
+    // change, so that a picture that cannot be written changes nothing. EQvFileError naming the
+    // program's folder and the system's reason (ASource, the user's file, named first when given).
+    QString WriteNewPicture(const QImage &APicture, const QString &ASource = QString());
+    // Makes the file AWritten (of WriteNewPicture) the active floor's new picture, as one undo step
+    // of the picture list.
+    void StoreNewPicture(const QString &AWritten, bool AFullEnd);
 
     TFireModel &FModel;
 };

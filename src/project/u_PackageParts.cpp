@@ -22,15 +22,20 @@ std::shared_ptr<TPackageFile> TPackageFile::Open(const QString &AFileName, QStri
     // Never waits on a pipe or a device: what is no regular file is refused by the reader.
     const int handle =
         ::open(QFile::encodeName(AFileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    // The reasons in the readers' words: the system's, or what the name is instead of a file.
     if (handle < 0) {
-        AReason =
-            errno == ENOENT ? QStringLiteral("файл не найден") : QStringLiteral("файл не удалось открыть");
+        const int error = errno;
+        AReason = FileReadRefusal(AFileName);
+        if (AReason.isEmpty())
+            AReason = FileReadErrorText(error, AFileName);
         return nullptr;
     }
     struct stat info {};
     if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(handle);
-        AReason = QStringLiteral("файл не является обычным файлом");
+        AReason = FileReadRefusal(AFileName);
+        if (AReason.isEmpty())
+            AReason = FileReadErrorText(EIO, AFileName);
         return nullptr;
     }
     return std::shared_ptr<TPackageFile>(
@@ -113,6 +118,8 @@ QString TPackageParts::Fetch(const QString &APath, qint64 AEntryLimit)
             FUnpacker->Extract([&entry](const QString &AEntry) { return AEntry == entry; }, AEntryLimit);
     } catch (const EQvAssertion &) {
         throw;
+    } catch (const EQvFileError &e) {
+        return e.Reason(); // the caller names the project's file
     } catch (const EQvError &e) {
         return e.message();
     }
@@ -165,10 +172,14 @@ bool TPackageParts::Take(const QString &APath, const QString &ASnapshots, TSaved
     QDir().mkpath(folder);
     QFile::remove(snapshot);
     if (::link(QFile::encodeName(file).constData(), QFile::encodeName(snapshot).constData()) != 0) {
+        // The part is named by its place in the project, the copy by the program's folder: both
+        // files are the program's own.
         if (const QString failed = TryCopyFile(file, snapshot); !failed.isEmpty())
-            throw EQvError(
-                QStringLiteral("Файл %1 не скопирован в папку %2: %3.")
-                    .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(folder), failed));
+            throw EQvError(InFolderFailureText(QStringLiteral("Файл «%1» проекта не скопирован во временную "
+                                                              "папку программы")
+                                                   .arg(ShortenedName(APath)),
+                                               ASnapshots, failed) +
+                           QLatin1Char('.'));
     }
     APart.File = snapshot;
     return true;

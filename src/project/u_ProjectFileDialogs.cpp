@@ -23,8 +23,10 @@ bool OpenDialog(const QString &ATitle, const char *AFilter, const QString &ACurr
     choice.Filter = ToQtFileFilter(QString::fromUtf8(AFilter)).join(QStringLiteral(";;"));
     if (!ACurrentFileName.isEmpty())
         choice.Directory = QFileInfo(ACurrentFileName).absolutePath();
+    // A name with something there that is no file (a pipe, a link that leads nowhere) goes to the
+    // reader, which says what it is; a name with nothing there is no choice.
     const QString chosen = UserPrompts().ChooseFiles(AParent, choice).value(0);
-    if (chosen.isEmpty() || !QFileInfo(chosen).isFile())
+    if (chosen.isEmpty() || (!QFileInfo::exists(chosen) && !QFileInfo(chosen).isSymLink()))
         return false;
     AFileName = chosen;
     return true;

@@ -204,9 +204,17 @@ std::unique_ptr<TWordReport> TWordReport::CreateByTemplate(const QString &ATmpFi
     }
     r->FCopy = std::make_unique<QTemporaryFile>(WithDelimiter(GetPrivateTempPath()) +
                                                 QStringLiteral("tmpXXXXXX.docx"));
+    // The copy goes into the program's temporary folder: a failure names that folder and the
+    // system's reason, never the library's English.
+    const auto raiseCopy = [](const QString &AWhat) {
+        const int system = errno;
+        const QString reason = system != 0 ? FileWriteErrorText(system, GetPrivateTempPath())
+                                           : QStringLiteral("данные записаны не полностью");
+        throw EQvFileError(InFolderFailureText(AWhat, GetPrivateTempPath(), reason), reason);
+    };
+    errno = 0;
     if (!r->FCopy->open())
-        throw EQvError(
-            QStringLiteral("Не удалось создать временный файл отчета: %1").arg(r->FCopy->errorString()));
+        raiseCopy(QStringLiteral("Не удалось создать временный файл отчета в папке программы"));
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (qint64 left = in.size(); left > 0;) {
         const qint64 got = in.read(buffer.data(), std::min<qint64>(left, buffer.size()));
@@ -215,14 +223,14 @@ std::unique_ptr<TWordReport> TWordReport::CreateByTemplate(const QString &ATmpFi
             r->FCopy.reset();
             return r;
         }
+        errno = 0;
         if (r->FCopy->write(buffer.constData(), got) != got)
-            throw EQvError(
-                QStringLiteral("Не удалось скопировать шаблон отчета: %1").arg(r->FCopy->errorString()));
+            raiseCopy(QStringLiteral("Не удалось скопировать шаблон отчета во временную папку программы"));
         left -= got;
     }
+    errno = 0;
     if (!r->FCopy->flush())
-        throw EQvError(
-            QStringLiteral("Не удалось скопировать шаблон отчета: %1").arg(r->FCopy->errorString()));
+        raiseCopy(QStringLiteral("Не удалось скопировать шаблон отчета во временную папку программы"));
     r->FCopy->close();
     if (!r->Open(r->FCopy->fileName()))
         r->FError =

@@ -279,11 +279,17 @@ QString TGeneralReportBuilder::FindTemplate(const QString &AName)
         return {};
     // The document engine reads files only: the compiled-in template goes into the run's folder.
     if (!FRunDir) {
+        errno = 0;
         FRunDir = std::make_unique<QTemporaryDir>(WithDelimiter(GetPrivateTempPath()) +
                                                   QStringLiteral("tmp_Report_XXXXXX"));
-        if (!FRunDir->isValid())
-            throw EQvError(
-                QStringLiteral("Не удалось создать временную папку отчета: %1").arg(FRunDir->errorString()));
+        if (!FRunDir->isValid()) {
+            const QString reason = FileWriteErrorText(errno != 0 ? errno : EACCES, GetPrivateTempPath());
+            throw EQvFileError(
+                InFolderFailureText(
+                    QStringLiteral("Не удалось создать временную папку отчета в папке программы"),
+                    GetPrivateTempPath(), reason),
+                reason);
+        }
     }
     const QString copy = FRunDir->filePath(AName);
     if (QFileInfo(copy).isFile())

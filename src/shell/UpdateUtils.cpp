@@ -157,9 +157,8 @@ TFMUpdater::TFMUpdater(const QString &AUrl, const QString &ADownLoadPath, const 
     : QObject(AParent), FHttpClient(std::make_unique<QNetworkAccessManager>()), FCurrVersion(ACurrVersion),
       FUrl(AUrl), FDownLoadPath(ADownLoadPath)
 {
-    if (AUrl.isEmpty() || ADownLoadPath.isEmpty())
-        throw EQvError(
-            QStringLiteral("Внутренняя ошибка (UpdateUtils): не задан адрес сервера или папка загрузки"));
+    QV_ASSERT(!AUrl.isEmpty() && !ADownLoadPath.isEmpty(),
+              "Не задан адрес сервера обновлений или папка загрузки");
 }
 
 TFMUpdater::~TFMUpdater()
@@ -252,8 +251,7 @@ bool TFMUpdater::NeedUpdate() const
 
 QString TFMUpdater::DownLoadFileName() const
 {
-    if (FUrlDownLoad.isEmpty())
-        throw EQvError(QStringLiteral("Внутренняя ошибка (UpdateUtils): не задан адрес файла обновления"));
+    QV_ASSERT(!FUrlDownLoad.isEmpty(), "Не задан адрес файла обновления");
     const QUrl url(FUrlDownLoad);
     QString path = url.isValid() && !url.path().isEmpty() ? url.path() : FUrlDownLoad;
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));

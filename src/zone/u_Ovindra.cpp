@@ -68,7 +68,7 @@ double TRoomData::GetParamValue(TXQParameter AParam, int AIndex) const
     case prOFP_Roi3:
         return p.OFP_Roi[2];
     }
-    throw EQvError(QStringLiteral("Unknown param"));
+    QvAssertFail("Неизвестный параметр помещения", __FILE__, __LINE__);
 }
 
 double TRoomData::Get_T_OFP(TXQParameter AParam) const

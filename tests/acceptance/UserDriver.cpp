@@ -2,6 +2,7 @@
 
 #include "common/LibreOffice.h"
 
+#include "base/ui/u_WindowPrompts.h"
 #include "report/WordRtf.h"
 
 #include <QAbstractButton>
@@ -148,11 +149,12 @@ QString TForm::Title() const
 QString TForm::Text() const
 {
     QStringList parts;
+    // As the user reads it: the marks that let a long name wrap show as nothing.
     if (auto *box = qobject_cast<QMessageBox *>(W))
-        parts << box->text() << box->informativeText();
+        parts << QString(box->text()).remove(QChar(WrapMark)) << box->informativeText();
     for (QLabel *l : W->findChildren<QLabel *>())
         if (Shown(l) && !l->text().isEmpty())
-            parts << l->text();
+            parts << QString(l->text()).remove(QChar(WrapMark));
     for (QLineEdit *e : W->findChildren<QLineEdit *>())
         if (Shown(e) && !e->text().isEmpty())
             parts << e->text();

@@ -1,7 +1,8 @@
 // What fails is told on top of the window the user acted in and in words: a report the results
 // window cannot write or keep, a summary report the system refuses (its own file named with the
 // system's reason), a save into a folder nobody may write to (an ordinary error, not the box that
-// asks the user to send it to the developer). A project whose name takes a whole file name gets
+// asks the user to send it to the developer), "Открыть" on a pipe or a link that leads nowhere
+// (said over the file dialog, which stays). A project whose name takes a whole file name gets
 // every report. A look at the summary report changes nothing to save.
 #include "acceptance/UserDriver.h"
 #include "acceptance/WalkSteps.h"
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+
+#include <sys/stat.h>
 
 using namespace Acceptance;
 using namespace WalkSteps;
@@ -134,7 +137,9 @@ TEST_F(TErrorWalk, FailuresAreToldOverTheWindowInWordsAndAProjectOfALongNameGets
         EXPECT_EQ(error.Over, results) << "сообщение не поверх окна результатов";
         EXPECT_EQ(error.Title, QStringLiteral("Ошибка"));
         EXPECT_FALSE(error.Text.contains(ToDeveloper)) << error.Text.toStdString();
-        EXPECT_TRUE(error.Text.contains(QStringLiteral("Отчет.rtf"))) << error.Text.toStdString();
+        // The program's folder and why, never the temporary file the next start deletes.
+        EXPECT_TRUE(error.Text.contains(FileWriteErrorText(ENOTDIR, reports))) << error.Text.toStdString();
+        EXPECT_FALSE(error.Text.contains(QStringLiteral("Отчет.rtf"))) << error.Text.toStdString();
     });
 
     Step(QStringLiteral("окно результатов: папка проекта только для чтения"), [&] {
@@ -262,6 +267,46 @@ TEST_F(TErrorWalk, FailuresAreToldOverTheWindowInWordsAndAProjectOfALongNameGets
                         .entryList({QStringLiteral("ФФФ*")}, QDir::AllEntries | QDir::Hidden | QDir::System)
                         .isEmpty());
     });
+
+    Step(QStringLiteral("открытие канала и ссылки в никуда: сказано словами, окно выбора файла остается"),
+         [&] {
+             const QString pipe = DocumentsFile(QStringLiteral("канал.fmt"));
+             ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+             const QString lost = DocumentsFile(QStringLiteral("потерян.fmt"));
+             ASSERT_TRUE(QFile::link(QStringLiteral("нет.fmt"), lost));
+             TBoxSeen seen[2];
+             QWidget *dialog = nullptr;
+             bool stayed[2] = {false, false};
+             Answer(QStringLiteral("Откр"), [&](TForm &f) {
+                 dialog = f.Widget();
+                 ReadBox(QStringLiteral("канал.fmt"), seen[0], QStringLiteral("OK|ОК|Ок"));
+                 FileName(pipe)(f);
+                 stayed[0] = WaitFor([&] { return !seen[0].Text.isEmpty(); }, 5000) && dialog->isVisible();
+                 ReadBox(QStringLiteral("потерян.fmt"), seen[1], QStringLiteral("OK|ОК|Ок"));
+                 FileName(lost)(f);
+                 stayed[1] = WaitFor([&] { return !seen[1].Text.isEmpty(); }, 5000) && dialog->isVisible();
+                 f.Press(QStringLiteral("Отмена|Cancel"));
+             });
+             ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Открыть")}));
+             ASSERT_TRUE(WaitFor([&] { return !seen[1].Text.isEmpty(); }, 20000));
+             const QString reasons[] = {
+                 QStringLiteral("Это именованный канал (FIFO), а не файл."),
+                 QStringLiteral("Символическая ссылка %1 указывает на нет.fmt, а файла %2 нет.")
+                     .arg(QDir::toNativeSeparators(lost),
+                          QDir::toNativeSeparators(DocumentsFile(QStringLiteral("нет.fmt"))))};
+             for (int i = 0; i < 2; ++i) {
+                 SCOPED_TRACE(i);
+                 EXPECT_EQ(seen[i].Title, QStringLiteral("Ошибка"));
+                 EXPECT_EQ(seen[i].Over, dialog);
+                 EXPECT_TRUE(stayed[i]) << "окно выбора файла закрылось";
+                 EXPECT_EQ(seen[i].Text.trimmed(),
+                           QStringLiteral("Ошибка при открытии файла: %1\n%2")
+                               .arg(QDir::toNativeSeparators(i == 0 ? pipe : lost), reasons[i]))
+                     << seen[i].Text.toStdString();
+             }
+             QFile::remove(pipe);
+             QFile::remove(lost);
+         });
 }
 
 // The walk sets the autosave and moves the clock, as the walks after it expect them.

@@ -279,3 +279,47 @@ TEST(ExtractZip, AnEntryThatCannotBeWrittenIsNamedShortWithTheReason)
         EXPECT_TRUE(IsEmptyDir(target));
     }
 }
+
+// A file and a folder of one name cannot both be unpacked: which one came first, the entry after it
+// is named with that reason, never the system's number, and nothing of the archive is left.
+TEST(ExtractZip, AFileAndAFolderOfOneNameAreSaidAsThat)
+{
+    QTemporaryDir dir;
+    const QString package = dir.filePath(QStringLiteral("Склад.fmt"));
+    const QString target = dir.filePath(QStringLiteral("out"));
+    QDir().mkpath(target);
+    const struct {
+        QStringList Entries;
+        QString Refused;
+        QString Name;
+    } cases[] = {
+        {{QStringLiteral("Report"), QStringLiteral("Report/XqScen1.xqresult")},
+         QStringLiteral("Report/XqScen1.xqresult"),
+         QStringLiteral("Report")},
+        {{QStringLiteral("Report/XqScen1.xqresult"), QStringLiteral("Report")},
+         QStringLiteral("Report"),
+         QStringLiteral("Report")},
+        {{QStringLiteral("a/b"), QStringLiteral("a/b/c/d.bimg")},
+         QStringLiteral("a/b/c/d.bimg"),
+         QStringLiteral("a/b")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Refused.toStdString());
+        {
+            TZipArchive zip(package, TZipArchive::TMode::Create);
+            for (const QString &entry : c.Entries)
+                zip.Write(entry, "data");
+            zip.Commit();
+        }
+        try {
+            ExtractZip(package, target);
+            ADD_FAILURE() << "no error";
+        } catch (const EQvError &e) {
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("Ошибка архива %1: элемент «%2» не удалось распаковать: в архиве и "
+                                     "файл, и папка с именем «%3»")
+                          .arg(package, c.Refused, c.Name));
+        }
+        EXPECT_TRUE(IsEmptyDir(target));
+    }
+}

@@ -5,6 +5,7 @@
 #include "base/ZipArchive.h"
 #include "base/u_Errors.h"
 #include "common/FileSizeLimit.h"
+#include "common/LimitedChild.h"
 #include "common/TestHelpers.h"
 
 #include <QDir>
@@ -14,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -73,6 +76,42 @@ TEST(WriteFileAtomically, AWriteThatFailsOnTheWayKeepsTheOldFileAndReports)
     }
 }
 
+// On a full disk a file small enough to be held by the device until the commit is refused like a
+// large one, the old file kept: the device's last write is the commit's (Qt would take its failure
+// for success and put an empty file in the old one's place). A read-only disk is said as such.
+TEST(WriteFileAtomically, ASmallFileOnAFullOrReadOnlyDiskIsRefusedWithTheDisksReason)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("диск"));
+    QDir().mkpath(folder);
+    const QString name = folder + QStringLiteral("/Отчет.rtf");
+    WriteTestFile(name, OldContents);
+    const struct {
+        LimitedChild::TLimit Limit;
+        QString Reason;
+    } cases[] = {
+        {LimitedChild::TLimit::SmallDisk, QStringLiteral("недостаточно места на диске")},
+        {LimitedChild::TLimit::ReadOnly, QStringLiteral("папка %1 доступна только для чтения").arg(folder)}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Reason.toStdString());
+        const std::optional<QString> said = LimitedChild::RunUnder(c.Limit, folder, [&] {
+            // The child's own disk: the old file on it, then the disk filled.
+            if (c.Limit == LimitedChild::TLimit::SmallDisk) {
+                WriteTestFile(name, OldContents);
+                LimitedChild::FillDisk(folder);
+            }
+            const QString failure = TryWriteFileAtomically(name, QByteArray("new, and short"));
+            return failure + QLatin1Char('|') + QString::fromUtf8(ReadTestFile(name));
+        });
+        if (!said) {
+            std::printf("[ SKIPPED  ] %s: this system lets no process mount a disk of its own\n",
+                        c.Reason.toUtf8().constData());
+            continue;
+        }
+        EXPECT_EQ(*said, c.Reason + QLatin1Char('|') + QString::fromUtf8(OldContents));
+    }
+}
+
 TEST(WriteFileAtomically, ATargetThatCannotBeWrittenIsReportedWithItsReason)
 {
     QTemporaryDir dir;
@@ -86,7 +125,7 @@ TEST(WriteFileAtomically, ATargetThatCannotBeWrittenIsReportedWithItsReason)
         {dir.filePath(QStringLiteral("нет/report.rtf")),
          QStringLiteral("папка %1 не найдена").arg(dir.filePath(QStringLiteral("нет")))},
         {dir.filePath(QStringLiteral("plain.txt/report.rtf")),
-         QStringLiteral("%1 не является папкой").arg(dir.filePath(QStringLiteral("plain.txt")))},
+         QStringLiteral("путь %1 ведёт не в папку").arg(dir.filePath(QStringLiteral("plain.txt")))},
         {dir.filePath(QStringLiteral("Отчеты")), QStringLiteral("на этом месте находится папка")},
         // Read-only even for the superuser.
         {QStringLiteral("/proc/qv_report.rtf"), QStringLiteral("нет прав на запись в папку /proc")},
@@ -201,9 +240,11 @@ TEST(WriteFileAtomically, EverySaveWritesTheFileTheSystemOpensAndOnlyARegularOne
         QString Reason;
     };
     const std::vector<TRefused> refused = {
-        {fifo, QStringLiteral("файл не является обычным файлом")},
-        {root + QStringLiteral("to-pipe"), QStringLiteral("файл не является обычным файлом")},
-        {root + QStringLiteral("to-null"), QStringLiteral("файл не является обычным файлом")},
+        {fifo, QStringLiteral("это именованный канал (FIFO), а не файл")},
+        {root + QStringLiteral("to-pipe"), QStringLiteral("это именованный канал (FIFO), а не файл")},
+        {root + QStringLiteral("to-null"), device.isEmpty()
+                                               ? QStringLiteral("это именованный канал (FIFO), а не файл")
+                                               : QStringLiteral("это устройство, а не файл")},
         {root + QStringLiteral("lost"),
          QStringLiteral("символическая ссылка %1 указывает на gone/notes, а папки %2 нет")
              .arg(root + QStringLiteral("lost"), root + QStringLiteral("gone"))},

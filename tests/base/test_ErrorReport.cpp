@@ -4,6 +4,7 @@
 #include "base/u_Errors.h"
 #include "base/ui/u_ErrorReport.h"
 #include "common/RecordingPrompts.h"
+#include "common/SystemErrorRecorder.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -15,18 +16,9 @@ namespace {
 // The system error shower of the test's main goes back at the end.
 class TErrorReportTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        FBefore = CurrentSystemErrorShower();
-        SetSystemErrorShower([this](const QString &AMessage) { Faults << AMessage; });
-    }
-    void TearDown() override { SetSystemErrorShower(FBefore); }
-
     TRecordingPrompts Prompts;
-    QStringList Faults;
-
-private:
-    TSystemErrorShower FBefore;
+    TSystemErrorRecorder Recorder;
+    QStringList &Faults = Recorder.Faults;
 };
 
 } // namespace

@@ -187,7 +187,7 @@ TEST(StrToFloatAnySep, NamesTheTextInItsError)
         StrToFloatAnySep(QStringLiteral("1,2,3"));
         FAIL() << "no exception";
     } catch (const EQvError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("'1,2,3' is not a valid floating point value"));
+        EXPECT_EQ(e.message(), QStringLiteral("\"1,2,3\" не является числом"));
     }
 }
 

@@ -55,13 +55,15 @@ TEST(ReadFileWithin, RefusesWhatIsNoRegularFileAtOnceAndWhatIsTooLargeUnread)
         QString Reason;
     } cases[] = {
         {"a pipe", MakeFifo(dir, QStringLiteral("pipe.fmt")), 1 << 30,
-         QStringLiteral("файл не является обычным файлом")},
+         QStringLiteral("это именованный канал (FIFO), а не файл")},
         {"a link to a device", LinkTo(dir, QStringLiteral("zero.bimg"), QStringLiteral("/dev/zero")), 1 << 30,
-         QStringLiteral("файл не является обычным файлом")},
+         QStringLiteral("это устройство, а не файл")},
         {"a folder", dir.path(), 1 << 30, QStringLiteral("это папка, а не файл")},
         {"nothing", dir.filePath(QStringLiteral("missing.txt")), 1 << 30, QStringLiteral("файл не найден")},
         {"a link to nothing", LinkTo(dir, QStringLiteral("dangling"), dir.filePath(QStringLiteral("gone"))),
-         1 << 30, QStringLiteral("файл не найден")},
+         1 << 30,
+         QStringLiteral("символическая ссылка %1 указывает на %2, а файла %2 нет")
+             .arg(dir.filePath(QStringLiteral("dangling")), dir.filePath(QStringLiteral("gone")))},
         {"a byte over the limit", sparse, 8 * MiB,
          QStringLiteral("файл размером 9 МБ больше допустимых 8 МБ")},
         {"over a limit of a few bytes", small, 11,
@@ -95,14 +97,18 @@ TEST(ReadFileWithin, RefusesWhatIsNoRegularFileAtOnceAndWhatIsTooLargeUnread)
 TEST(TZipArchive, APipeOrADeviceIsNoArchiveAndIsRefusedAtOnce)
 {
     QTemporaryDir dir;
-    for (const QString &name : {MakeFifo(dir, QStringLiteral("pipe.zip")),
-                                LinkTo(dir, QStringLiteral("zero.zip"), QStringLiteral("/dev/zero"))}) {
+    const std::pair<QString, QString> cases[] = {
+        {MakeFifo(dir, QStringLiteral("pipe.zip")),
+         QStringLiteral("это именованный канал (FIFO), а не файл")},
+        {LinkTo(dir, QStringLiteral("zero.zip"), QStringLiteral("/dev/zero")),
+         QStringLiteral("это устройство, а не файл")}};
+    for (const auto &[name, what] : cases) {
         QString reason;
         EXPECT_EQ(TZipArchive::TryOpen(name, TZipArchive::TMode::Read, reason), nullptr);
-        EXPECT_EQ(reason, QStringLiteral("файл не является обычным файлом"));
+        EXPECT_EQ(reason, what);
         const QString target = dir.filePath(QStringLiteral("out"));
         ASSERT_TRUE(QDir().mkpath(target));
-        EXPECT_EQ(ExtractZip(name, target), QStringLiteral("файл не является обычным файлом"));
+        EXPECT_EQ(ExtractZip(name, target), what);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "base/FloatUtils.h"
 #include "base/UtoRTF.h"
 #include "base/u_Cp1251.h"
+#include "base/u_YV_GrTempFiles.h"
 #include "common/RtfTableWidths.h"
 #include "common/TestHelpers.h"
 #include "fire/XqProcProject.h"
@@ -429,7 +430,8 @@ TEST(RunReport, OpenedDocumentIsBalancedAndConvertsToPdf)
     report->GenerateReport();
     const QString fileName = report->OpenReport();
     EXPECT_EQ(opened, fileName);
-    EXPECT_TRUE(QFileInfo(fileName).fileName().startsWith(QStringLiteral("tmp")));
+    // Where temporary reports go, listed for removal at the next start.
+    EXPECT_TRUE(fileName.startsWith(TGrTemp::ReportPath())) << fileName.toStdString();
     EXPECT_TRUE(fileName.endsWith(QStringLiteral(".rtf")));
     QFile file(fileName);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -1,7 +1,9 @@
 #pragma once
 // A small path network for the flow tests: nodes and segments added by index, no grid snap,
-// calculation settings of a fresh scheme (3 decimals, raz_vr and vr_sk off).
+// calculation settings of a fresh scheme (3 decimals, raz_vr and vr_sk off); and a calculated one
+// with a door that delays the flow, for the reports.
 #include "base/u_YV_DrawingSets.h"
+#include "flow/u_YV_FlowBridge.h"
 #include "plan/u_YV_PipeLine.h"
 
 struct TFlowTestNet {
@@ -50,4 +52,20 @@ struct TFlowTestNet {
     }
 
     const TReport &Row(int AIndex) const { return *Net.Report.at(AIndex); }
+};
+
+// Entrance of 100 persons at 0.1 m2 -> horizontal path 10 m x 2 m -> node 3 -> doorway 0.5 m x 1 m
+// -> exit: the doorway delays the flow by 1.297 min, 1.633 min in all.
+struct TReportDoorNet : TFlowTestNet {
+    int Enter = Entrance(100);
+    int Out = Exit();
+    int Middle = Junction();
+    int Corridor = Area(Enter, Middle, 10, 2);
+    int Door = Area(Middle, Out, 0.5, 1, atDoorway);
+
+    explicit TReportDoorNet(bool AVrSk = true)
+    {
+        Sets.vr_sk = AVrSk;
+        CalcPipeLineEvacTime(Net);
+    }
 };

@@ -24,22 +24,6 @@
 
 namespace {
 
-// Entrance of 100 persons at 0.1 m2 -> horizontal path 10 m x 2 m -> node 3 -> doorway 0.5 m x 1 m
-// -> exit: the doorway delays the flow by 1.297 min, 1.633 min in all.
-struct TReportDoorNet : TFlowTestNet {
-    int Enter = Entrance(100);
-    int Out = Exit();
-    int Middle = Junction();
-    int Corridor = Area(Enter, Middle, 10, 2);
-    int Door = Area(Middle, Out, 0.5, 1, atDoorway);
-
-    explicit TReportDoorNet(bool AVrSk = true)
-    {
-        Sets.vr_sk = AVrSk;
-        CalcPipeLineEvacTime(Net);
-    }
-};
-
 // A network with hand-made report rows over nodes 1 -> 2.
 struct TReportRowsNet : TFlowTestNet {
     TReportRowsNet()

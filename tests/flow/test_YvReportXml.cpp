@@ -322,8 +322,9 @@ TEST(FlowRtfDocuments, ThreeLayoutsAreWholeDocumentsThatConvert)
     try {
         TYvXmlReport::GenerateReportRtf(TYvReportModel{&n.Net}, bad, rtf);
         ADD_FAILURE() << "no error";
-    } catch (const EQvError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Unknown PL.ReportType"));
+    } catch (const EQvAssertion &e) {
+        // A form no dialog offers and no file keeps: a fault of the program's own.
+        EXPECT_EQ(e.text(), QStringLiteral("Неизвестная форма отчета о движении людей"));
     }
 }
 

@@ -1136,6 +1136,21 @@ void ArchivePathSeeds()
         unused.append({QStringLiteral("tmp_Images_%1/e.bin").arg(i), {}, qint64(16) << 20});
     if (!WriteZipByHand(SeedPath("fmt", QStringLiteral("unused_entries.fmt")), unused))
         throw EQvError(QStringLiteral("Не удалось записать пакет с лишними элементами"));
+    // An entry whose directory record claims the 64-bit sizes without the record that gives them
+    // (libzip calls it a missing entry); a file and a folder of one name among the results, whose
+    // runs are unpacked as they are used.
+    QByteArray sizes = FileBytes(SeedPath("fmt", QStringLiteral("two_models.fmt")));
+    const qsizetype central = sizes.indexOf(QByteArray("PK\x01\x02", 4));
+    if (central < 0)
+        throw EQvError(QStringLiteral("В пакете нет записи каталога"));
+    qToLittleEndian(quint32(0xFFFFFFFF), sizes.data() + central + 20);
+    qToLittleEndian(quint32(0xFFFFFFFF), sizes.data() + central + 24);
+    WriteSeed("fmt", QStringLiteral("sizes_without_zip64.fmt"), sizes);
+    if (!WriteZipByHand(SeedPath("fmt", QStringLiteral("file_and_folder.fmt")),
+                        {{QStringLiteral("fireModel.xml"), two},
+                         {QStringLiteral("Report"), "a file"},
+                         {QStringLiteral("Report/XqScen1.xqresult"), "a file in a folder"}}))
+        throw EQvError(QStringLiteral("Не удалось записать пакет с файлом и папкой одного имени"));
     // Results nothing reads at open: 4 x 64 MB of stored runs, an assessment past its bound, a
     // run's unfinished file and 4,000 folders under "Report/".
     QList<TZipByHandEntry> results{{QStringLiteral("fireModel.xml"), two}};

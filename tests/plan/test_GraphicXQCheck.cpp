@@ -212,7 +212,7 @@ TEST(TGraphicXQCheck, WithoutCallbackTheErrorGoesToThePlanMessageBox)
     EXPECT_FALSE(f.Plan->CheckErrors(false, nullptr, false));
     ASSERT_EQ(f.Messages.size(), 1);
     EXPECT_FALSE(f.Messages[0].Question);
-    EXPECT_EQ(f.Messages[0].Icon, TPromptIcon::Information);
+    EXPECT_EQ(f.Messages[0].Icon, TPromptIcon::Critical);
     EXPECT_EQ(f.Messages[0].Text, QStringLiteral("Ошибка, не задан один из параметров помещения \"A\"!"));
 }
 

@@ -83,7 +83,7 @@ TEST(XqtFileLimits, FilesBeyondAnyPlanAreRefusedWithTheReason)
          QStringLiteral(
              "Файл \"zeros.xqt\" не является файлом проекта: в нём нет ни помещений, ни проемов.")},
         {"a pipe", Fifo(dir, QStringLiteral("pipe.xqt")),
-         QStringLiteral("Файл \"pipe.xqt\" не прочитан: файл не является обычным файлом.")},
+         QStringLiteral("Файл \"pipe.xqt\" не прочитан: это именованный канал (FIFO), а не файл.")},
         {"rooms", SparseFile(dir, QStringLiteral("rooms.xqt"), v12 + Int32(50001), 60 * MiB),
          QStringLiteral("Файл \"rooms.xqt\" повреждён: помещений 50001, больше допустимых 50000.")},
         {"doors", SparseFile(dir, QStringLiteral("doors.xqt"), noRooms + Int32(100001), 110 * MiB),
@@ -153,7 +153,7 @@ TEST(YvtFileLimits, FilesBeyondAnyNetworkAreRefusedWithTheReason)
         {"a byte over the limit", big,
          QStringLiteral("Файл \"%1\" не прочитан: файл размером 65 МБ больше допустимых 64 МБ.").arg(big)},
         {"a pipe", pipe,
-         QStringLiteral("Файл \"%1\" не прочитан: файл не является обычным файлом.").arg(pipe)},
+         QStringLiteral("Файл \"%1\" не прочитан: это именованный канал (FIFO), а не файл.").arg(pipe)},
         {"nodes", NetWith(dir, QStringLiteral("nodes.yvt"), 8, QStringLiteral("100001")),
          QStringLiteral("В файле сети 100001 узлов, допустимо не более 100000.")},
         {"segments", NetWith(dir, QStringLiteral("segments.yvt"), 10, QStringLiteral("100001")),
@@ -210,8 +210,9 @@ TEST(PictureFileLimits, PicturesThatCannotBeShownAreRefusedWithTheReason)
     } cases[] = {
         {"a few bytes short", shortFile,
          QStringLiteral("файл короче, чем требуют размеры изображения 3 × 2 точек")},
-        {"a link to a device", zero, QStringLiteral("файл не является обычным файлом")},
-        {"a pipe", Fifo(dir, QStringLiteral("pipe.bimg")), QStringLiteral("файл не является обычным файлом")},
+        {"a link to a device", zero, QStringLiteral("это устройство, а не файл")},
+        {"a pipe", Fifo(dir, QStringLiteral("pipe.bimg")),
+         QStringLiteral("это именованный канал (FIFO), а не файл")},
         {"a header over the limit", SparseFile(dir, QStringLiteral("over.bimg"), over, 54 + 8000 * 8000 * 4),
          QStringLiteral("изображение 8000 × 8000 точек слишком велико (допустимо не более 32768 точек по "
                         "стороне и 33 млн точек всего)")},

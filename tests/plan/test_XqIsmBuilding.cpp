@@ -274,14 +274,14 @@ TEST(CheckGraphicObjectSquare, RefusesSmallOutlinesWithTheClassMessage)
     }
 }
 
-TEST(CheckGraphicObjectSquare, UnknownSmallObjectRaises)
+TEST(CheckGraphicObjectSquare, UnknownSmallObjectIsAFault)
 {
     TXqInspector line;
     line.Bounds = QPolygon{QPoint(0, 0), QPoint(10, 0)};
     try {
         CheckGraphicObjectSquare(&line, nullptr);
         FAIL() << "expected an error";
-    } catch (const EQvError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Unknown object type in CheckGraphicObjectSquare"));
+    } catch (const EQvAssertion &e) {
+        EXPECT_EQ(e.text(), QStringLiteral("Площадь проверяется у объекта неизвестного вида"));
     }
 }

@@ -145,7 +145,7 @@ TEST_F(TAttachFormsTest, AFileThatCannotBeAddedIsNamedWithItsReason)
         QString File;
         QString Reason;
     } cases[] = {
-        {fifo, QStringLiteral("файл не является обычным файлом")},
+        {fifo, QStringLiteral("это именованный канал (FIFO), а не файл")},
         {folder, QStringLiteral("это папка, а не файл")},
         {missing, QStringLiteral("файл не найден")},
     };
@@ -163,8 +163,9 @@ TEST_F(TAttachFormsTest, AFileThatCannotBeAddedIsNamedWithItsReason)
     EXPECT_EQ(List->Item(0)->FileName(), QStringLiteral("план.png"));
     const auto shown = Prompts.OfKind(TRecordingPrompts::TPrompt::Message);
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].Text, QStringLiteral("Файл \"%1\" не добавлен: файл не является обычным файлом.")
-                                 .arg(QDir::toNativeSeparators(fifo)));
+    EXPECT_EQ(shown[0].Text,
+              QStringLiteral("Файл \"%1\" не добавлен: это именованный канал (FIFO), а не файл.")
+                  .arg(QDir::toNativeSeparators(fifo)));
     EXPECT_EQ(shown[0].Parent, &form);
     EXPECT_EQ(QDir(Dir.filePath(QStringLiteral("Attachments"))).entryList(QDir::Files),
               QStringList{QStringLiteral("план.png")});

@@ -236,11 +236,11 @@ TEST_F(TPackageFileTest, APipeOrADeviceIsNoProjectFile)
         QString Name;
         QString Error;
     } cases[] = {
-        {pipe, QStringLiteral("Ошибка при открытии файла: %1\nФайл не является обычным файлом.").arg(pipe)},
-        {device,
-         QStringLiteral("Ошибка при открытии файла: %1\nФайл не является обычным файлом.").arg(device)},
-        {oldPair,
-         QStringLiteral("Ошибка при открытии файла: %1\nФайл не является обычным файлом.").arg(oldPair)},
+        {pipe,
+         QStringLiteral("Ошибка при открытии файла: %1\nЭто именованный канал (FIFO), а не файл.").arg(pipe)},
+        {device, QStringLiteral("Ошибка при открытии файла: %1\nЭто устройство, а не файл.").arg(device)},
+        {oldPair, QStringLiteral("Ошибка при открытии файла: %1\nЭто именованный канал (FIFO), а не файл.")
+                      .arg(oldPair)},
         {missing, QStringLiteral("Файл не найден: %1").arg(missing)},
     };
     for (const auto &c : cases)

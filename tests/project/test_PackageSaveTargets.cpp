@@ -9,6 +9,7 @@
 #include "base/u_Errors.h"
 #include "base/u_Floors.h"
 #include "base/u_GlobalState.h"
+#include "common/LimitedChild.h"
 #include "common/NoisePicture.h"
 #include "common/ProjectReopen.h"
 #include "common/TestHelpers.h"
@@ -26,17 +27,12 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
-#include <csignal>
-#include <functional>
 #include <optional>
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/file.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace package_save_targets_test {
@@ -46,58 +42,9 @@ QStringList Leftovers(const QString &AFolder)
     return QDir(AFolder).entryList({QStringLiteral("~*")}, QDir::Files | QDir::Hidden | QDir::System);
 }
 
-// OwnMounts limits nothing: the child has a mount namespace of its own for AWork to mount in.
-enum class TLimit { FileSize, SmallDisk, ReadOnly, OwnMounts };
-
-// AFolder seen read-only from here on by this process (its own mount namespace).
-bool MountReadOnly(const QByteArray &AFolder)
-{
-    return ::mount(AFolder.constData(), AFolder.constData(), nullptr, MS_BIND, nullptr) == 0 &&
-           ::mount(nullptr, AFolder.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
-}
-
-// Runs AWork in a child process whose writes meet ALimit (in AFolder for the disk and the
-// read-only folder, each a mount of the child's own) and answers what AWork answered there;
-// nothing when this system lets no process mount.
-std::optional<QString> RunUnder(TLimit ALimit, const QString &AFolder, const std::function<QString()> &AWork)
-{
-    int out[2];
-    if (::pipe(out) != 0)
-        return QStringLiteral("no pipe");
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(out[0]);
-        const QByteArray folder = QFile::encodeName(AFolder);
-        bool ready = true;
-        if (ALimit == TLimit::FileSize) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{500 * 1024, 500 * 1024};
-            ready = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-        } else {
-            // The mounts stay in this process: its own namespace, nothing shared back.
-            ready = ::unshare(CLONE_NEWNS) == 0 &&
-                    ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-            if (ready && ALimit == TLimit::SmallDisk)
-                ready = ::mount("tmpfs", folder.constData(), "tmpfs", 0, "size=256k") == 0;
-            if (ready && ALimit == TLimit::ReadOnly)
-                ready = MountReadOnly(folder);
-        }
-        const QByteArray answer = ready ? QByteArray("+") + AWork().toUtf8() : QByteArray("-");
-        (void)!::write(out[1], answer.constData(), size_t(answer.size()));
-        ::_exit(0);
-    }
-    ::close(out[1]);
-    QByteArray answer;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;)
-        answer.append(buffer, got);
-    ::close(out[0]);
-    ::waitpid(child, nullptr, 0);
-    if (answer.startsWith('-'))
-        return std::nullopt;
-    return QString::fromUtf8(answer.mid(1));
-}
+using LimitedChild::MountReadOnly;
+using LimitedChild::RunUnder;
+using LimitedChild::TLimit;
 
 class TSaveTargetTest : public ::testing::Test {
 protected:
@@ -355,9 +302,11 @@ TEST_F(TSaveTargetTest, WhatIsNoFileToSaveIntoIsRefusedAndLeftAsItWas)
         QString Reason;
     };
     const TCase cases[] = {
-        {fifo, QStringLiteral("файл не является обычным файлом")},
-        {folder + QStringLiteral("to-pipe.fmt"), QStringLiteral("файл не является обычным файлом")},
-        {folder + QStringLiteral("to-null.fmt"), QStringLiteral("файл не является обычным файлом")},
+        {fifo, QStringLiteral("это именованный канал (FIFO), а не файл")},
+        {folder + QStringLiteral("to-pipe.fmt"), QStringLiteral("это именованный канал (FIFO), а не файл")},
+        {folder + QStringLiteral("to-null.fmt"),
+         device.isEmpty() ? QStringLiteral("это именованный канал (FIFO), а не файл")
+                          : QStringLiteral("это устройство, а не файл")},
         {lost, QStringLiteral("символическая ссылка %1 указывает на ../gone/deeper/lost.fmt, а папки %2 нет")
                    .arg(lost, folder + QStringLiteral("gone"))},
         {longChain,
@@ -459,9 +408,9 @@ TEST_F(TSaveTargetTest, APictureOrAnAttachmentCopiedInPartStopsTheSave)
         }
         EXPECT_EQ(
             *answer,
-            QStringLiteral("Не удалось сохранить проект в файл \"%1\".\nФайл %2 не скопирован в папку %3: "
-                           "не удалось заменить старый файл новым.")
-                .arg(name, source, QFileInfo(copy).absolutePath()))
+            QStringLiteral("Не удалось сохранить проект в файл \"%1\".\nФайл «%2» проекта не скопирован во "
+                           "временную папку программы %3: файл занят другой программой.")
+                .arg(name, copy.mid(Project->GetSavePath().size()), QDir::cleanPath(Project->GetSavePath())))
             << answer->toStdString();
         EXPECT_EQ(FloorNameAt(name), QStringLiteral("Старый"));
     }
@@ -533,8 +482,8 @@ TEST_F(TSaveTargetTest, AFailedSaveNamesTheProjectFileAndTheReason)
         {TLimit::ReadOnly, false, failed + QStringLiteral("папка %1 доступна только для чтения").arg(folder)},
         {TLimit::FileSize, false, failed + QStringLiteral("файл больше, чем позволено записывать")},
         {TLimit::SmallDisk, true,
-         QStringLiteral("Не удалось сохранить проект в файл \"%1\".\nФайл %2 не скопирован в папку %3: "
-                        "недостаточно места на диске.")},
+         QStringLiteral("Не удалось сохранить проект в файл \"%1\".\nФайл «%2» проекта не скопирован во "
+                        "временную папку программы %3: недостаточно места на диске.")},
     };
     int run = 0;
     for (const TCase &c : cases) {
@@ -567,11 +516,12 @@ TEST_F(TSaveTargetTest, AFailedSaveNamesTheProjectFileAndTheReason)
         }
         ++run;
         const QString picture = answer->section(QLatin1Char('\n'), 0, 0);
-        const QString message =
-            c.OnSaveFolder
-                ? c.Message.arg(name, picture,
-                                saveFolder + QStringLiteral("/") + QFileInfo(picture).dir().dirName())
-                : c.Message;
+        const QString message = c.OnSaveFolder
+                                    ? c.Message.arg(name,
+                                                    QFileInfo(picture).dir().dirName() + QStringLiteral("/") +
+                                                        QFileInfo(picture).fileName(),
+                                                    saveFolder)
+                                    : c.Message;
         EXPECT_EQ(answer->section(QLatin1Char('\n'), 1), message + QStringLiteral("\nстарый файл цел\n"));
         EXPECT_EQ(FloorNameAt(name), QStringLiteral("Старый"));
     }

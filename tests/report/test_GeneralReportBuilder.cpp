@@ -409,7 +409,7 @@ TEST_F(TReportBuilderTest, ThroughLinksTheFileTheSystemOpensGetsTheReportAndAPip
     ASSERT_FALSE(log.Values.isEmpty());
     EXPECT_EQ(log.Values.back(), -1);
     EXPECT_TRUE(log.Texts.back().contains(
-        QStringLiteral("Не удалось сохранить отчет в файл \"%1\": файл не является обычным файлом")
+        QStringLiteral("Не удалось сохранить отчет в файл \"%1\": это именованный канал (FIFO), а не файл")
             .arg(pipe)))
         << log.Texts.back().toStdString();
     struct stat status {};

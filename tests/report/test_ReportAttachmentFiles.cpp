@@ -31,13 +31,13 @@ TEST_F(TReportBuilderTest, AnAttachmentThatCannotBeReadStopsTheReportNamingIt)
              QFile::remove(AFile);
              ASSERT_EQ(::mkfifo(QFile::encodeName(AFile).constData(), 0600), 0);
          },
-         QStringLiteral("файл не является обычным файлом")},
+         QStringLiteral("это именованный канал (FIFO), а не файл")},
         {"a device",
          [](const QString &AFile) {
              QFile::remove(AFile);
              ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), AFile));
          },
-         QStringLiteral("файл не является обычным файлом")},
+         QStringLiteral("это устройство, а не файл")},
     };
     for (const auto &c : cases) {
         Project->AttachList()->Clear();

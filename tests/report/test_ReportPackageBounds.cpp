@@ -453,13 +453,13 @@ TEST_F(TReportPackageTest, AFileThatCannotBeReadIsNamedWithTheReason)
     const QString folder = File(QStringLiteral("folder.rtf"));
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString missing = File(QStringLiteral("missing.docx"));
-    const QString notRegular = QStringLiteral("файл не является обычным файлом");
+    const QString pipeText = QStringLiteral("это именованный канал (FIFO), а не файл");
     const struct {
         QString File;
         QString Reason;
-    } cases[] = {{pipeDocx, notRegular},
-                 {pipeRtf, notRegular},
-                 {device, notRegular},
+    } cases[] = {{pipeDocx, pipeText},
+                 {pipeRtf, pipeText},
+                 {device, QStringLiteral("это устройство, а не файл")},
                  {folder, QStringLiteral("это папка, а не файл")},
                  {missing, QStringLiteral("файл не найден")},
                  {File(QStringLiteral("missing.png")), QStringLiteral("файл не найден")}};

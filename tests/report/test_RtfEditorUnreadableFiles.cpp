@@ -26,8 +26,9 @@ TEST(RtfEditorUnreadableFiles, AFileThatCannotBeReadIsNamedWithTheReason)
         QString File;
         QString Message;
     } cases[] = {
-        {pipe, QStringLiteral("Не удалось открыть файл \"pipe.rtf\": файл не является обычным файлом")},
-        {device, QStringLiteral("Не удалось открыть файл \"device.rtf\": файл не является обычным файлом")},
+        {pipe,
+         QStringLiteral("Не удалось открыть файл \"pipe.rtf\": это именованный канал (FIFO), а не файл")},
+        {device, QStringLiteral("Не удалось открыть файл \"device.rtf\": это устройство, а не файл")},
         {folder, QStringLiteral("Не удалось открыть файл \"folder.rtf\": это папка, а не файл")},
     };
     TCustomRtfEditor ed;

@@ -163,8 +163,8 @@ TEST(TRoomData, ParamValueNamesEachFieldOfTheStoredPoint)
     try {
         d.GetParamValue(TXQParameter(14), 1);
         ADD_FAILURE();
-    } catch (const EQvError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Unknown param"));
+    } catch (const EQvAssertion &e) {
+        EXPECT_EQ(e.text(), QStringLiteral("Неизвестный параметр помещения"));
     }
 }
 

@@ -1,14 +1,19 @@
 #include "base/ui/u_WindowPrompts.h"
 
+#include "base/FileUtils.h"
 #include "base/u_Version.h"
+#include "base/ui/u_ErrorReport.h"
 #include "base/ui/u_FileDialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QSpacerItem>
 
 static_assert(unsigned(QMessageBox::Ok) == pbOk && unsigned(QMessageBox::Save) == pbSave &&
@@ -22,6 +27,32 @@ QString Caption(const QString &ACaption)
 {
     return ACaption.isEmpty() ? QvApplicationTitle() : ACaption;
 }
+
+// Qt's dialog takes a pipe or a device for a file, and of a link that leads nowhere says only that
+// no file is there: a name chosen to be read is looked at as the readers look at it, and refused
+// over the dialog in their words, the dialog left open. A name with nothing there is Qt's to say,
+// a folder Qt's to open.
+class TOpenFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+protected:
+    void accept() override
+    {
+        if (acceptMode() == AcceptOpen && (fileMode() == ExistingFile || fileMode() == ExistingFiles))
+            for (const QString &file : selectedFiles()) {
+                const QFileInfo info(file);
+                if ((!info.exists() && !info.isSymLink()) || info.isDir())
+                    continue;
+                if (const QString refused = FileReadRefusal(file); !refused.isEmpty()) {
+                    UserPrompts().Message(this, TPromptIcon::Critical, ErrorBoxCaption(),
+                                          FileOpenErrorText(file, ReasonSentence(refused)));
+                    return;
+                }
+            }
+        QFileDialog::accept();
+    }
+};
 
 } // namespace
 
@@ -76,7 +107,7 @@ TPromptButton TWindowPrompts::Question(QWidget *AParent, TPromptIcon AIcon, cons
     QMessageBox box(MessageBoxIcon(AIcon), Caption(ACaption), AText, buttons, AParent);
     if (def != QMessageBox::NoButton)
         box.setDefaultButton(def);
-    FitTitle(box);
+    FitMessageBox(box);
     if (box.exec() == -1)
         return pbCancel;
     return TPromptButton(box.standardButton(box.clickedButton()));
@@ -93,8 +124,54 @@ int WindowTitleWidth(const QString &ATitle)
     return QFontMetrics(font).horizontalAdvance(ATitle) + BarControls;
 }
 
-void FitTitle(QMessageBox &ABox)
+QString WithWrapMarks(const QString &AText)
 {
+    QString out;
+    out.reserve(AText.size() + AText.size() / WrapRunChars + 8);
+    qsizetype runStart = 0; // where the run of characters without a space began in AText
+    while (runStart < AText.size()) {
+        qsizetype runEnd = runStart;
+        while (runEnd < AText.size() && !AText.at(runEnd).isSpace())
+            ++runEnd;
+        const QStringView run = QStringView(AText).mid(runStart, runEnd - runStart);
+        if (run.size() <= LongRunChars) {
+            out += run;
+        } else {
+            int sinceMark = 0;
+            for (qsizetype i = 0; i < run.size(); ++i) {
+                out += run.at(i);
+                ++sinceMark;
+                // Never between the halves of a character outside the basic plane.
+                const bool split = run.at(i).isHighSurrogate();
+                const bool last = i + 1 == run.size();
+                if (!split && !last &&
+                    (run.at(i) == u'/' || run.at(i) == u'\\' || sinceMark >= WrapRunChars)) {
+                    out += QChar(WrapMark);
+                    sinceMark = 0;
+                }
+            }
+        }
+        // The spaces after the run as they are.
+        qsizetype next = runEnd;
+        while (next < AText.size() && AText.at(next).isSpace())
+            out += AText.at(next++);
+        runStart = next;
+    }
+    return out;
+}
+
+void FitMessageBox(QMessageBox &ABox)
+{
+    if (const QString marked = WithWrapMarks(ABox.text()); marked != ABox.text()) {
+        ABox.setText(marked);
+        // A copy made while the box is open (its own Ctrl+C, a selection) takes the name whole.
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        QObject::connect(clipboard, &QClipboard::dataChanged, &ABox, [clipboard] {
+            const QString text = clipboard->text();
+            if (text.contains(QChar(WrapMark)))
+                clipboard->setText(QString(text).remove(QChar(WrapMark)));
+        });
+    }
     auto *grid = qobject_cast<QGridLayout *>(ABox.layout());
     if (grid == nullptr)
         return;
@@ -111,7 +188,7 @@ int TWindowPrompts::RunModal(QDialog &ADialog)
 
 QStringList TWindowPrompts::ChooseFiles(QWidget *AParent, const TFileChoice &AChoice)
 {
-    QFileDialog dialog(PromptOwner(AParent), AChoice.Caption);
+    TOpenFileDialog dialog(PromptOwner(AParent), AChoice.Caption);
     switch (AChoice.Mode) {
     case TFileChoice::Open:
         dialog.setFileMode(QFileDialog::ExistingFile);

@@ -25,9 +25,20 @@ QMessageBox::Icon MessageBoxIcon(TPromptIcon AIcon);
 // The width a window needs for the window system to write ATitle whole in its title bar, beside
 // the bar's icon and buttons.
 int WindowTitleWidth(const QString &ATitle);
-// Makes the box at least that wide for its title (QMessageBox itself allows too little room, and
-// the window system cuts the program's title in the middle).
-void FitTitle(QMessageBox &ABox);
+// Fits the box to what it shows: at least as wide as its title needs (QMessageBox itself allows
+// too little room, and the window system cuts the program's title in the middle), and a long name
+// in its text (a path, a file name of 255 bytes) wrapped inside the box (QLabel wraps only between
+// words, and such a name would run past the box's right edge): a run of more than
+// LongRunChars characters without a space gets a zero-width space after each "/" and every
+// WrapRunChars characters. The marks show as nothing, and a copy of the box's text while it is
+// open leaves them out.
+void FitMessageBox(QMessageBox &ABox);
+constexpr int LongRunChars = 40;
+constexpr int WrapRunChars = 30;
+// AText with the marks FitMessageBox puts into long names.
+QString WithWrapMarks(const QString &AText);
+// The zero-width space FitMessageBox puts into long names.
+constexpr char16_t WrapMark = u'\u200B';
 
 // Installs the window's prompts for the rest of the program's life.
 void InstallWindowPrompts();

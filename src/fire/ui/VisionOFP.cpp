@@ -1,5 +1,6 @@
 #include "fire/ui/VisionOFP.h"
 
+#include "base/AtomicFile.h"
 #include "base/u_Errors.h"
 #include "base/u_Floors.h"
 #include "base/u_UserPrompts.h"
@@ -192,11 +193,16 @@ void TVisionOFPForm::SaveImage(const QString &AFileName) const
     const QByteArray format = QFileInfo(AFileName).suffix().toLower().toLatin1();
     if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format))
         throw EQvError(QStringLiteral("Неизвестный формат изображения: \"%1\".").arg(AFileName));
-    QImageWriter writer(AFileName, format);
-    // Formats without an alpha channel get an opaque picture.
-    if (!writer.write(FPicture.convertToFormat(QImage::Format_RGB32)))
-        throw EQvError(QStringLiteral("Не удалось сохранить изображение в файл \"%1\": %2")
-                           .arg(AFileName, writer.errorString()));
+    // Formats without an alpha channel get an opaque picture. Written whole or not at all, the
+    // system's reason in words.
+    const QImage picture = FPicture.convertToFormat(QImage::Format_RGB32);
+    WriteFileAtomically(
+        AFileName,
+        [&](QIODevice &ADevice) {
+            QImageWriter writer(&ADevice, format);
+            return writer.write(picture);
+        },
+        QStringLiteral("Не удалось сохранить изображение в файл \"%1\": %2"));
 }
 
 void TVisionOFPForm::acSaveAsExecute()

@@ -28,9 +28,6 @@
 #include <cmath>
 #include <limits>
 
-const QString Tf_ModelParams::StepTooLargeMessage = QStringLiteral(
-    "Шаг расчета не следует устанавливать более 0.0001 (шаг автоматически принят равным 0.0001)");
-
 namespace {
 
 using P = TModelParamsInputs;
@@ -64,6 +61,14 @@ int WholeVal(const QString &AText)
 }
 
 } // namespace
+
+QString Tf_ModelParams::StepTooLargeMessage()
+{
+    const QString most = NumberCheckValue(P::StepTyped.Range.Max);
+    return QStringLiteral(
+               "Шаг расчета не следует устанавливать более %1 (шаг автоматически принят равным %1)")
+        .arg(most);
+}
 
 Tf_ModelParams::Tf_ModelParams(QWidget *AParent) : QWidget(AParent)
 {
@@ -356,7 +361,7 @@ bool Tf_ModelParams::CheckBeforeSave()
     double step = 0;
     if (IsNumber(edtCalcStep->text(), step) && step > P::StepTyped.Range.Max) {
         FocusOn(1, edtCalcStep);
-        UserPrompts().Message(this, TPromptIcon::Information, QvApplicationTitle(), StepTooLargeMessage);
+        UserPrompts().Message(this, TPromptIcon::Information, QvApplicationTitle(), StepTooLargeMessage());
         edtCalcStep->SetValue(P::StepTyped.Range.Max); // shown as every number of the field is
         return false;
     }

@@ -32,7 +32,8 @@ public:
         dtWindowTv = 8,
         dtRoomHr = 9,
     };
-    static const QString StepTooLargeMessage;
+    // The warning of a step above the largest, the largest written as the field shows numbers.
+    static QString StepTooLargeMessage();
 
     // AGraphicXQ may be nullptr (no plan: no fire room, ">>" applies nothing).
     void Load(TGraphicXQ *AGraphicXQ, const TXQOptions &AOptions, bool AIsScenario);

@@ -391,8 +391,8 @@ void SaveFloorImageAsBitmap(TFireModel *AModel, bool AAllFloors)
         });
         if (failure.isEmpty())
             return true;
-        XqProcError(QStringLiteral("Не удалось сохранить изображение в файл \"%1\".")
-                        .arg(QDir::toNativeSeparators(AName)));
+        XqProcError(QStringLiteral("Не удалось сохранить изображение в файл \"%1\": %2")
+                        .arg(QDir::toNativeSeparators(AName), failure));
         return false;
     };
     if (!AAllFloors) {

@@ -4,8 +4,8 @@
 #include "base/u_Errors.h"
 #include "base/u_ReportOpener.h"
 #include "base/u_UserPrompts.h"
-#include "base/u_YV_GrTempFiles.h"
 #include "base/ui/NumberField.h"
+#include "base/ui/u_ErrorReport.h"
 #include "flow/engine/u_YV_FlowTables.h"
 #include "flow/u_YV_Helper.h"
 #include "flow/u_YV_NosilkiCalc.h"
@@ -14,7 +14,6 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QEvent>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -305,19 +304,12 @@ QString TfrmNosilkiCalc::Report()
     in.L2 = std::max(0.0, FieldLength(edStairWay));
     double result = 0;
     ReadNumberField(edResult->text(), 0, std::numeric_limits<double>::max(), result);
-    QString folder = FLink.ReportFolder;
     // Without a project folder the report goes where temporary reports go, listed for removal.
-    if (folder.isEmpty())
-        folder = QFileInfo(TGrTemp::GetReportTempFileName(
-                               QStringLiteral("Расчет времени транспортировки немобильных людей-") +
-                               QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
-                               QStringLiteral(".rtf")))
-                     .absolutePath();
     QString name;
     try {
-        name = SaveStretcherReport(folder, StretcherReportText(in, result), QDate::currentDate());
-    } catch (const EQvError &e) {
-        UserPrompts().Message(this, TPromptIcon::Warning, QStringLiteral("Ошибка"), e.message());
+        name = SaveStretcherReport(FLink.ReportFolder, StretcherReportText(in, result), QDate::currentDate());
+    } catch (const EQvError &) {
+        ShowCurrentException(this);
         return QString();
     }
     OpenReportFile(name);

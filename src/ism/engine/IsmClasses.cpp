@@ -214,10 +214,8 @@ void TIsmMap::Clear(std::uint16_t AZoneIndex)
 
 void TIsmMap::CheckIndex(int AX, int AY) const
 {
-    if (AX < 0 || AX >= FWidth)
-        throw EQvError(QStringLiteral("XIndex out of range"));
-    if (AY < 0 || AY >= FHeight)
-        throw EQvError(QStringLiteral("YIndex out of range"));
+    QV_ASSERT(AX >= 0 && AX < FWidth, "Столбец клетки вне карты");
+    QV_ASSERT(AY >= 0 && AY < FHeight, "Строка клетки вне карты");
 }
 
 TIsmCell TIsmMap::Items(int AX, int AY) const

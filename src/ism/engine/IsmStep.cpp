@@ -753,8 +753,7 @@ void TIsmProject::FillStreamPoints(const TIsmPerson *APerson, const TIsmPointPro
 TIsmProject::TStreamBand TIsmProject::StreamBand(const TIsmPerson *APerson) const
 {
     const TIsmDirection d = NextDirection(APerson);
-    if (d == TIsmDirection::drNone)
-        throw EQvError(QStringLiteral("Direction is none"));
+    QV_ASSERT(d != TIsmDirection::drNone, "Направление движения человека не задано");
     const int s = APerson->Size();
     const QPoint cur = APerson->CurrentPos();
     const int half = CeilEps(s / 2.0, 0.01) - 1;

@@ -57,7 +57,7 @@ double TabUnitPoints(TTabUnit Unit)
     case TTabUnit::Picas:
         return 12.0;
     }
-    throw EQvError(QStringLiteral("Invalid measurement unit"));
+    QvAssertFail("Неизвестная единица измерения табуляции", __FILE__, __LINE__);
 }
 
 QString TabUnitAbbrev(TTabUnit Unit)
@@ -74,7 +74,7 @@ QString TabUnitAbbrev(TTabUnit Unit)
     case TTabUnit::Picas:
         return QStringLiteral("pi");
     }
-    throw EQvError(QStringLiteral("Invalid measurement unit"));
+    QvAssertFail("Неизвестная единица измерения табуляции", __FILE__, __LINE__);
 }
 
 int ParseTabPosition(const QString &Text, TTabUnit Current)

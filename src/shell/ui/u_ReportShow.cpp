@@ -100,7 +100,7 @@ void ShowReportFile(const QString &AFileName, const QString &AProjectFileName, Q
     QPushButton *close = box.addButton(QStringLiteral("Закрыть"), QMessageBox::RejectRole);
     close->setObjectName(QStringLiteral("btnClose"));
     box.setDefaultButton(close);
-    FitTitle(box);
+    FitMessageBox(box);
     UserPrompts().RunModal(box);
     if (box.clickedButton() == folder)
         TActions_DataModule::OpenUrl(QUrl::fromLocalFile(QFileInfo(kept).absolutePath()));

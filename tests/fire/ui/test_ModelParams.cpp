@@ -259,7 +259,7 @@ TEST_F(TModelParamsEditor, ScenarioAsksInOrderAndNoStopsAtOnce)
 TEST_F(TModelParamsEditor, StepIsTypedAndAcceptedAsTheUserDoes)
 {
     const QString tooLarge = QStringLiteral(
-        "msg:Шаг расчета не следует устанавливать более 0.0001 (шаг автоматически принят равным 0.0001)");
+        "msg:Шаг расчета не следует устанавливать более 0,0001 (шаг автоматически принят равным 0,0001)");
     const QString range = QStringLiteral("msg:Шаг моделирования, c: введите число от 0,00001 до 0,0001.");
     struct TCase {
         const char *Typed;

@@ -12,12 +12,13 @@
 
 namespace {
 
+// The text of the fault AAction raises: a cell outside the map is a broken invariant.
 QString MapErrorText(const std::function<void()> &AAction)
 {
     try {
         AAction();
-    } catch (const EQvError &e) {
-        return e.message();
+    } catch (const EQvAssertion &e) {
+        return e.text();
     }
     return QString();
 }
@@ -144,12 +145,12 @@ TEST(IsmMap, SizeOffsetAndRangeChecks)
     EXPECT_EQ(map.Height(), 6);
     EXPECT_TRUE(map.IsEmpty(0, 0));
 
-    EXPECT_EQ(MapErrorText([&] { map.Items(-1, 0); }), "XIndex out of range");
-    EXPECT_EQ(MapErrorText([&] { map.Items(0, 6); }), "YIndex out of range");
-    EXPECT_EQ(MapErrorText([&] { map.SetZoneIndex(3, -1, 2); }), "XIndex out of range");
-    EXPECT_EQ(MapErrorText([&] { map.SetClearance(0, 6, 1); }), "YIndex out of range");
-    EXPECT_EQ(MapErrorText([&] { map.SetPatency(0, 6, true); }), "YIndex out of range");
-    EXPECT_EQ(MapErrorText([&] { map.Patency(3, 0); }), "XIndex out of range");
+    EXPECT_EQ(MapErrorText([&] { map.Items(-1, 0); }), "Столбец клетки вне карты");
+    EXPECT_EQ(MapErrorText([&] { map.Items(0, 6); }), "Строка клетки вне карты");
+    EXPECT_EQ(MapErrorText([&] { map.SetZoneIndex(3, -1, 2); }), "Столбец клетки вне карты");
+    EXPECT_EQ(MapErrorText([&] { map.SetClearance(0, 6, 1); }), "Строка клетки вне карты");
+    EXPECT_EQ(MapErrorText([&] { map.SetPatency(0, 6, true); }), "Строка клетки вне карты");
+    EXPECT_EQ(MapErrorText([&] { map.Patency(3, 0); }), "Столбец клетки вне карты");
     // Reads beyond the grid answer as if there were nothing there.
     EXPECT_EQ(map.Clearance(-1, 0), 0);
     EXPECT_EQ(map.ZoneIndex(0, 99), 0);
@@ -336,7 +337,7 @@ TEST(IsmMap, SetupPersonPatencyHandsCellsToTheGhost)
     EXPECT_EQ(map->PersonAtPoint(QPoint(-1, 0)), nullptr);
 
     a.SetCurrentPos(QPoint(4, 1)); // a square reaching past the grid is a broken invariant
-    EXPECT_EQ(MapErrorText([&] { map->SetupPersonPatency(&a, false); }), "XIndex out of range");
+    EXPECT_EQ(MapErrorText([&] { map->SetupPersonPatency(&a, false); }), "Столбец клетки вне карты");
 }
 
 TEST(IsmLine, BuildLineItemIsFourConnected)

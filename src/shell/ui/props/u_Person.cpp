@@ -363,7 +363,7 @@ void TfrmPerson::sbGroupClick(QToolButton *AButton)
             QMessageBox box(QMessageBox::Question, QvApplicationTitle(), text, QMessageBox::NoButton, this);
             QPushButton *ok = box.addButton(QStringLiteral("ОК"), QMessageBox::AcceptRole);
             box.setDefaultButton(box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole));
-            FitTitle(box);
+            FitMessageBox(box);
             UserPrompts().RunModal(box);
             const bool go = box.clickedButton() == ok;
             if (!go)
