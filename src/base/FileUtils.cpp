@@ -287,14 +287,11 @@ struct TZipCloser {
 
 namespace {
 
-// Why libzip could not finish the archive: a file or an archive it copies from that could not be
-// read, or the system's reason for the archive's own folder.
-QString ZipCloseFailure(zip_t *AZip, const QString &AFolder)
+// Why libzip could not finish the archive AFileName: a file or an archive it copies from that could
+// not be read, or what went wrong with the archive itself.
+QString ZipCloseFailure(zip_t *AZip, const QString &AFileName)
 {
-    const zip_error_t *error = zip_get_error(AZip);
-    const int code = zip_error_code_zip(error);
-    const int system = zip_error_system_type(error) == ZIP_ET_SYS ? zip_error_code_system(error) : 0;
-    switch (code) {
+    switch (zip_error_code_zip(zip_get_error(AZip))) {
     case ZIP_ER_CANCELLED:
         return QStringLiteral("запись архива остановлена");
     case ZIP_ER_OPEN:
@@ -307,11 +304,8 @@ QString ZipCloseFailure(zip_t *AZip, const QString &AFolder)
     case ZIP_ER_COMPNOTSUPP:
         return QStringLiteral("элемент, который переносится из прежнего архива, повреждён");
     default:
-        break;
+        return ZipCloseFailureText(AZip, AFileName);
     }
-    if (system != 0)
-        return FileWriteErrorText(system, AFolder);
-    return QStringLiteral("архив не записан (ошибка упаковки %1)").arg(code);
 }
 
 } // namespace
@@ -491,7 +485,7 @@ QString TryWriteZip(const QString &ZipFileName, std::vector<TZipItem> AItems,
     // zip_close writes a temporary file beside the target and renames it, so a failure keeps the
     // old file and leaves nothing of the new one.
     if (zip_close(zip.get()) != 0)
-        return ZipCloseFailure(zip.get(), folder);
+        return ZipCloseFailure(zip.get(), ZipFileName);
     (void)zip.release();
     return QString();
 }

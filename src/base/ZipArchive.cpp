@@ -59,38 +59,6 @@ QString ZipOpenFailureText(const QString &AFileName, int AError)
     }
 }
 
-// Why the archive AFileName could not be written: the system's own reason where it gave one (a
-// full disk, a folder without permission).
-QString ZipCloseFailureText(zip_t *AZip, const QString &AFileName)
-{
-    const zip_error_t *error = zip_get_error(AZip);
-    const int code = zip_error_code_zip(error);
-    const int system = zip_error_system_type(error) == ZIP_ET_SYS ? zip_error_code_system(error) : 0;
-    // The system's reason wherever it gave one writing: a full disk shows as a failed seek too.
-    if (system != 0 &&
-        (code == ZIP_ER_TMPOPEN || code == ZIP_ER_WRITE || code == ZIP_ER_RENAME || code == ZIP_ER_CLOSE ||
-         code == ZIP_ER_REMOVE || code == ZIP_ER_SEEK || code == ZIP_ER_OPEN))
-        return FileWriteErrorText(system, QFileInfo(AFileName).absolutePath());
-    switch (code) {
-    case ZIP_ER_TMPOPEN:
-        return QStringLiteral("не удалось создать временный файл в папке архива");
-    case ZIP_ER_RENAME:
-        return QStringLiteral("не удалось заменить старый файл новым");
-    case ZIP_ER_MEMORY:
-        return QStringLiteral("недостаточно памяти");
-    case ZIP_ER_WRITE:
-        return QStringLiteral("ошибка записи");
-    case ZIP_ER_READ:
-    case ZIP_ER_CRC:
-    case ZIP_ER_INCONS:
-        return ZipDamagedText();
-    default:
-        if (system != 0)
-            return FileWriteErrorText(system, QFileInfo(AFileName).absolutePath());
-        return QStringLiteral("архив не удалось записать");
-    }
-}
-
 int ZipOpenFlags(TZipArchive::TMode AMode)
 {
     switch (AMode) {
@@ -320,6 +288,36 @@ zip_t *ZipOpenHandle(const QString &AFileName, TZipArchive::TMode AMode, QString
 }
 
 } // namespace
+
+QString ZipCloseFailureText(zip_t *AZip, const QString &AFileName)
+{
+    const zip_error_t *error = zip_get_error(AZip);
+    const int code = zip_error_code_zip(error);
+    const int system = zip_error_system_type(error) == ZIP_ET_SYS ? zip_error_code_system(error) : 0;
+    // The system's reason wherever it gave one writing: a full disk shows as a failed seek too.
+    if (system != 0 &&
+        (code == ZIP_ER_TMPOPEN || code == ZIP_ER_WRITE || code == ZIP_ER_RENAME || code == ZIP_ER_CLOSE ||
+         code == ZIP_ER_REMOVE || code == ZIP_ER_SEEK || code == ZIP_ER_OPEN))
+        return FileWriteErrorText(system, QFileInfo(AFileName).absolutePath());
+    switch (code) {
+    case ZIP_ER_TMPOPEN:
+        return QStringLiteral("не удалось создать временный файл в папке архива");
+    case ZIP_ER_RENAME:
+        return QStringLiteral("не удалось заменить старый файл новым");
+    case ZIP_ER_MEMORY:
+        return QStringLiteral("недостаточно памяти");
+    case ZIP_ER_WRITE:
+        return QStringLiteral("ошибка записи");
+    case ZIP_ER_READ:
+    case ZIP_ER_CRC:
+    case ZIP_ER_INCONS:
+        return ZipDamagedText();
+    default:
+        if (system != 0)
+            return FileWriteErrorText(system, QFileInfo(AFileName).absolutePath());
+        return QStringLiteral("архив не удалось записать");
+    }
+}
 
 QString ZipEntryPath(const QString &AName)
 {

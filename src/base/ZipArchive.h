@@ -45,6 +45,10 @@ constexpr qint64 MaxZipDirectoryBytes = qint64(32) << 20;
 // Why an entry is refused for its size, in Russian: ASize is what it declares, or negative when it
 // was found out while unpacking.
 QString ZipEntryTooLargeText(const QString &AName, qint64 ASize, qint64 ALimit);
+// Why libzip could not write the archive AFileName (its close failed), in Russian: the system's own
+// reason where it gave one (a full disk, a folder without permission), in the words every other
+// write uses.
+QString ZipCloseFailureText(struct zip *AZip, const QString &AFileName);
 
 class TZipArchive {
 public:
