@@ -11,6 +11,7 @@
 #include "base/u_ModelTypes.h"
 #include "project/u_PackageParts.h"
 #include "project/u_UnionModel.h"
+#include "project/u_XmlValues.h"
 
 #include <QString>
 
@@ -310,6 +311,7 @@ private:
     QString FFile; // the file FTarget names, its links resolved
     QString FSavePath;
     std::string FDescription;
+    TXmlObjectTally FObjects;               // what the description's objects are by the open's measure
     std::vector<TSavedPart> FParts;         // the entries besides the description
     std::shared_ptr<TPackageFile> FSource;  // whence the entries copied as stored come
     std::shared_ptr<TPackageFile> FWritten; // the package Write put in place
