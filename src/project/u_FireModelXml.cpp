@@ -538,7 +538,8 @@ QByteArray FMScenarioXmlBytes(TFMScenario *AScenario)
     return QByteArray::fromStdString(FMScenarioXmlText(AScenario));
 }
 
-QString FMScenarioXmlRefusal(std::string_view AText, const TXmlObjectTally &AObjects, const char *ATailName)
+QString FMScenarioXmlRefusal(std::string_view AText, const TXmlObjectTally &AObjects, const char *ATailName,
+                             qint64 AMaxObjectBytes)
 {
     TXmlChildrenMeasure measure;
     const QString over = XmlChildrenOverLimits(AText.data(), AText.size(), FireModelVariantLimits(),
@@ -546,6 +547,7 @@ QString FMScenarioXmlRefusal(std::string_view AText, const TXmlObjectTally &AObj
     if (!over.isEmpty())
         return over;
     TXmlReadContext context;
+    context.MaxObjectBytes = AMaxObjectBytes;
     try {
         ChargeWritten(AObjects, measure, ATailName, context);
     } catch (const EQvError &e) {

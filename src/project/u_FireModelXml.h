@@ -23,8 +23,10 @@ QByteArray FMScenarioXmlBytes(TFMScenario *AScenario);
 // functions charge them in the reader's order, ATailName read last as LoadFMScenarioXml reads it);
 // empty when it would read it. Any thread. A save checks the description with it before it is
 // written.
+// AMaxObjectBytes: the reader's budget (TXmlReadContext::MaxObjectBytes).
 QString FMScenarioXmlRefusal(std::string_view AText, const TXmlObjectTally &AObjects,
-                             const char *ATailName = nullptr);
+                             const char *ATailName = nullptr,
+                             qint64 AMaxObjectBytes = MaxDocumentObjectBytes);
 
 // What a project description may become, from the largest real one (a project of 20 floors and 11
 // variants of 5,000 rooms, 8,000 doors and a 10,000-segment network: 91 MB, each variant some 8 MB

@@ -519,6 +519,7 @@ std::unique_ptr<TProjectSave> TFMScenario::BeginSave(const QString &AFileName)
         removeSavePath.Release();
     }
     FDescriptionSize = save->FDescription.size();
+    save->FMaxObjectBytes = FDescriptionObjectBudget;
     const THistCopyParams &history = GlobalState().HistCopy();
     save->FHistoryEnabled = history.Enabled;
     save->FHistoryMaxCount = history.MaxCount;
@@ -536,7 +537,8 @@ void TProjectSave::Write(TRunControl *AControl)
 {
     const auto stopped = [AControl] { return AControl != nullptr && AControl->StopRequested(); };
     // What is written reads back: a description the open would refuse is not written.
-    if (const QString refused = FMScenarioXmlRefusal(FDescription, FObjects, AttachListElement);
+    if (const QString refused =
+            FMScenarioXmlRefusal(FDescription, FObjects, AttachListElement, FMaxObjectBytes);
         !refused.isEmpty())
         throw EQvError(SaveFailure(
             FTarget, QStringLiteral("программа не прочла бы описание проекта: %1.").arg(refused)));
@@ -654,6 +656,7 @@ void TFMScenario::LoadFromFile(const QString &AFileName)
     // Read beside the open project, which stays untouched until the file has been read whole.
     const QString parent = QFileInfo(QDir::cleanPath(FTempDir)).path() + QLatin1Char('/');
     TFMScenario fresh(nullptr, parent);
+    fresh.FDescriptionObjectBudget = FDescriptionObjectBudget;
     try {
         fresh.ReadFile(fileName);
     } catch (...) {
@@ -722,6 +725,7 @@ void TFMScenario::ReadFile(const QString &AFileName)
         throw EQvError(FileOpenErrorText(AFileName, QStringLiteral("В архиве нет описания проекта \"") +
                                                         DescriptionName + QStringLiteral("\".")));
     TXmlReadContext context;
+    context.MaxObjectBytes = FDescriptionObjectBudget;
     try {
         LoadFMScenarioXml(this, description, context, AttachListElement, [&](pugi::xml_node AElement) {
             ReadAttachListNode(AElement, *FAttachList, context);

@@ -7,26 +7,9 @@
 #include "plan/u_XqClasses.h"
 
 #include <algorithm>
-#include <atomic>
 #include <limits>
 
 // ---- Reading context --------------------------------------------------------------------------
-
-namespace {
-std::atomic<qint64> ObjectBudget{MaxDocumentObjectBytes};
-} // namespace
-
-qint64 XmlDocumentObjectBudget()
-{
-    return ObjectBudget.load(std::memory_order_relaxed);
-}
-
-TXmlObjectBudgetForTest::TXmlObjectBudgetForTest(qint64 ABytes) : FBefore(ObjectBudget.exchange(ABytes)) {}
-
-TXmlObjectBudgetForTest::~TXmlObjectBudgetForTest()
-{
-    ObjectBudget.store(FBefore);
-}
 
 void TXmlReadContext::Warn(const QString &AText)
 {

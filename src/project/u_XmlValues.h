@@ -30,19 +30,6 @@ class TResultInfo;
 // a variant's tree of 37 MB). Measured, a description read to this budget takes at most 231 MB above
 // the idle program, one refused at it 245 MB (u_FireModelXml.h).
 constexpr qint64 MaxDocumentObjectBytes = qint64(256) << 20;
-// The budget every reading context starts with: MaxDocumentObjectBytes, unless a test lowered it
-// (TXmlObjectBudgetForTest) for the open and the save's check alike. Any thread.
-qint64 XmlDocumentObjectBudget();
-class TXmlObjectBudgetForTest {
-public:
-    explicit TXmlObjectBudgetForTest(qint64 ABytes);
-    ~TXmlObjectBudgetForTest();
-    TXmlObjectBudgetForTest(const TXmlObjectBudgetForTest &) = delete;
-    TXmlObjectBudgetForTest &operator=(const TXmlObjectBudgetForTest &) = delete;
-
-private:
-    qint64 FBefore;
-};
 
 // What a reader needs besides the document: the floor count that floor indexes are kept within,
 // where dropped entries are reported (Russian texts), and what the objects read so far take.
@@ -54,7 +41,7 @@ public:
     mutable int CalcPointsRead = 0;
     // What the objects read so far take in memory, about, and the most they may take.
     mutable qint64 ObjectBytes = 0;
-    qint64 MaxObjectBytes = XmlDocumentObjectBudget();
+    qint64 MaxObjectBytes = MaxDocumentObjectBytes;
     QStringList Messages;
     std::function<void(const QString &)> OnMessage;
 

@@ -652,10 +652,11 @@ TEST_F(TPackageTest, TheDescriptionIsSavedUpToItsReadersBoundAndNeverPast)
 
 namespace {
 
-// The open's words where it refuses what AReads charges.
-QString OpenRefusal(const std::function<void(const TXmlReadContext &)> &ARead)
+// The open's words where it refuses what ARead charges within ABudget.
+QString OpenRefusal(qint64 ABudget, const std::function<void(const TXmlReadContext &)> &ARead)
 {
-    const TXmlReadContext context;
+    TXmlReadContext context;
+    context.MaxObjectBytes = ABudget;
     try {
         ARead(context);
     } catch (const EQvError &e) {
@@ -729,9 +730,10 @@ TEST_F(TPackageTest, ObjectsAreSavedUpToTheCountsTheOpenTakesAndNeverPast)
         project.New();
         c.Add(project, c.Kind.Max - c.Count(project));
         ASSERT_EQ(c.Count(project), c.Kind.Max);
-        if (&c.Kind == &xmlobjects::CalcPoints) // no room holds them all
+        if (&c.Kind == &xmlobjects::CalcPoints) { // no room holds them all
             ASSERT_EQ(project.BaseModel()->Ovindra()->Rooms.GetItem(0)->CalcPointList()->Count(),
                       c.Kind.Max / 2);
+        }
         const QString package = Files.filePath(QString::fromUtf8(c.What) + QStringLiteral(".fmt"));
         project.SaveToFile(package);
         {
@@ -742,8 +744,9 @@ TEST_F(TPackageTest, ObjectsAreSavedUpToTheCountsTheOpenTakesAndNeverPast)
         const QByteArray saved = ReadTestFile(package);
         c.Add(project, 1);
         project.SetNeedSave(true);
-        const QString words = OpenRefusal(
-            [&](const TXmlReadContext &AContext) { XmlCheckObjectCount(c.Kind.Max + 1, c.Kind, AContext); });
+        const QString words = OpenRefusal(MaxDocumentObjectBytes, [&](const TXmlReadContext &AContext) {
+            XmlCheckObjectCount(c.Kind.Max + 1, c.Kind, AContext);
+        });
         try {
             project.SaveToFile(package);
             ADD_FAILURE() << "objects past the bound saved";
@@ -774,7 +777,7 @@ TEST_F(TPackageTest, ObjectsAreSavedUpToTheBudgetTheOpenTakesAndNeverPast)
     net->AddArea(1, 2, atHorizontal);
     const QString scratch = Files.filePath(QStringLiteral("scratch.fmt"));
     const auto savesWithin = [&](qint64 ABudget) {
-        const TXmlObjectBudgetForTest budget(ABudget);
+        Project->SetDescriptionObjectBudget(ABudget);
         try {
             Project->SaveToFile(scratch);
             return true;
@@ -790,19 +793,22 @@ TEST_F(TPackageTest, ObjectsAreSavedUpToTheBudgetTheOpenTakesAndNeverPast)
     }
     const QString package = Files.filePath(QStringLiteral("project.fmt"));
     {
-        const TXmlObjectBudgetForTest budget(taken);
+        Project->SetDescriptionObjectBudget(taken);
         Project->SaveToFile(package);
         TFMScenario reopened(nullptr, Temp.filePath(QStringLiteral("reopened")));
+        reopened.SetDescriptionObjectBudget(taken);
         reopened.LoadFromFile(package);
         EXPECT_EQ(RoomHeights(reopened.BaseModel()), RoomHeights(Project->BaseModel()));
         EXPECT_EQ(CalcPointCount(reopened.BaseModel()), CalcPointCount(Project->BaseModel()));
         EXPECT_EQ(reopened.BaseModel()->Hollant()->GetAreaSize(), 1);
         EXPECT_EQ(reopened.Count(), Project->Count());
     }
-    const TXmlObjectBudgetForTest budget(taken - 1);
-    const QString words = OpenRefusal([&](const TXmlReadContext &AContext) { AContext.Charge(taken); });
+    Project->SetDescriptionObjectBudget(taken - 1);
+    const QString words =
+        OpenRefusal(taken - 1, [&](const TXmlReadContext &AContext) { AContext.Charge(taken); });
     {
         TFMScenario reopened(nullptr, Temp.filePath(QStringLiteral("refused")));
+        reopened.SetDescriptionObjectBudget(taken - 1);
         try {
             reopened.LoadFromFile(package);
             ADD_FAILURE() << "the open took the objects past its budget";
