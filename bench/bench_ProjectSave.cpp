@@ -284,17 +284,33 @@ void BM_ProjectSaveWithLargeFiles(benchmark::State &state)
 }
 BENCHMARK(BM_ProjectSaveWithLargeFiles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The GUI thread's part alone: the description's text made in memory.
+// The GUI thread's part alone: the description's text made in memory, its objects recorded.
 void BM_ProjectDescriptionText(benchmark::State &state)
 {
     TSaveBench &bench = SaveBench();
     const std::string first = FMScenarioXmlText(bench.Project.get());
     size_t size = first.size();
-    for (auto _ : state)
-        size = FMScenarioXmlText(bench.Project.get(), {}, size + size / 8).size();
+    for (auto _ : state) {
+        TXmlObjectTally objects;
+        size = FMScenarioXmlText(bench.Project.get(), {}, size + size / 8, &objects).size();
+    }
     state.counters["MB"] = double(size) / 1e6;
 }
 BENCHMARK(BM_ProjectDescriptionText)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The saving thread's check of the description before it is written: its text measured, and its
+// objects charged with the text's trees as the open charges them.
+void BM_ProjectDescriptionCheck(benchmark::State &state)
+{
+    TSaveBench &bench = SaveBench();
+    TXmlObjectTally objects;
+    const std::string text = FMScenarioXmlText(bench.Project.get(), {}, 0, &objects);
+    for (auto _ : state)
+        if (!FMScenarioXmlRefusal(text, objects).isEmpty())
+            state.SkipWithError("the description is refused");
+    state.counters["MB"] = double(text.size()) / 1e6;
+}
+BENCHMARK(BM_ProjectDescriptionCheck)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The worker's part: the description packed at the deflate level given.
 void BM_ProjectPackLevel(benchmark::State &state)

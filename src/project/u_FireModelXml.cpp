@@ -230,9 +230,13 @@ void WriteHead(TFMScenario *AScenario, TXmlOut ARoot)
     WriteGlobalState(ARoot, AScenario->FetchBaseModel(), options->YVModelType());
 }
 
+// The root's children that hold objects.
+constexpr const char *VariantElement = xmlobjects::Variants.Element;
+constexpr const char *FloorListElement = "FloorList";
+
 void WriteModelElement(TFireModel *AModel, TXmlOut AParent, int AIndex)
 {
-    TXmlOut node = AParent.append_child("FireModel");
+    TXmlOut node = AParent.append_child(VariantElement);
     XmlWriteListIndex(node, AIndex);
     WriteModelChildren(AModel, node);
 }
@@ -242,9 +246,12 @@ void WriteProjectChildren(TFMScenario *AScenario, TXmlOut ARoot)
     WriteHead(AScenario, ARoot);
     for (int i = 0; i <= AScenario->Count(); ++i) {
         TFireModel *model = AScenario->GetModel(i - 1);
-        if (model != nullptr)
+        if (model != nullptr) {
+            XmlTallyPart(VariantElement);
             WriteModelElement(model, ARoot, i);
+        }
     }
+    XmlTallyPart(FloorListElement);
     WriteFloorListNode(ARoot, *AScenario->FloorList());
 }
 
@@ -320,10 +327,68 @@ template <typename F> int ReadHead(TFMScenario *AScenario, TXmlReadContext &ACon
 {
     AWith("CommonFMOptions", [&](pugi::xml_node AElement) { ReadCommonOptions(AScenario, AElement); });
     AWith("GlobalState", [&](pugi::xml_node AElement) { ReadGlobalState(AElement); });
-    AWith("FloorList", [&](pugi::xml_node AElement) { ReadFloors(AScenario, AElement, AContext); });
+    AWith(FloorListElement, [&](pugi::xml_node AElement) { ReadFloors(AScenario, AElement, AContext); });
     int version = 0;
     AWith("AboutThisFile", [&](pugi::xml_node AElement) { version = ReadVersion(AElement); });
     return version;
+}
+
+// What the package's open charges reading a written description (ReadSplitFile, ReadDocument),
+// charged in its order to AContext from AObjects (what the writers recorded) and AMeasure (the
+// trees of the text): EQvError as the open's.
+void ChargeWritten(const TXmlObjectTally &AObjects, const TXmlChildrenMeasure &AMeasure,
+                   const char *ATailName, TXmlReadContext &AContext)
+{
+    std::vector<int> variants;
+    int floors = -1;
+    for (int i = 0; i < AObjects.PartCount(); ++i) {
+        if (AObjects.PartName(i) == VariantElement)
+            variants.push_back(i);
+        else if (floors < 0 && AObjects.PartName(i) == FloorListElement)
+            floors = i;
+    }
+    const auto chargeFloors = [&] {
+        if (floors >= 0)
+            AObjects.Charge(floors, AContext);
+    };
+    if (!AMeasure.Split) {
+        AContext.ChargeTree(AMeasure.Whole);
+        chargeFloors();
+        XmlCheckObjectCount(qint64(variants.size()), xmlobjects::Variants, AContext);
+        for (const int part : variants)
+            AObjects.Charge(part, AContext);
+        return;
+    }
+    const std::vector<TXmlFileChildren::TChild> &children = AMeasure.Children;
+    const TXmlCost list{AMeasure.ListBytes, 0};
+    AContext.ChargeTree(list);
+    XmlCheckObjectCount(qint64(variants.size()), xmlobjects::Variants, AContext);
+    // Each child's tree lives while it is read; a child the writer gave no part has no objects.
+    const auto child = [&](int AIndex, const std::function<void()> &ARead) {
+        if (AIndex < 0)
+            return;
+        const TXmlCost &cost = children[size_t(AIndex)].Cost;
+        AContext.ChargeTree(cost);
+        if (ARead)
+            ARead();
+        AContext.TreeFreed(cost);
+    };
+    ReadHead(nullptr, AContext, [&](const char *AName, const auto &) {
+        child(TXmlFileChildren::Find(children, AName),
+              XmlSameName(AName, FloorListElement) ? std::function<void()>(chargeFloors) : nullptr);
+    });
+    size_t j = 0;
+    for (size_t i = 0; i < children.size(); ++i)
+        if (XmlSameName(children[i].Name.c_str(), VariantElement)) {
+            child(int(i), [&] {
+                if (j < variants.size())
+                    AObjects.Charge(variants[j], AContext);
+            });
+            ++j;
+        }
+    if (ATailName != nullptr)
+        child(TXmlFileChildren::Find(children, ATailName), nullptr);
+    AContext.TreeFreed(list);
 }
 
 void ReadDocument(TFMScenario *AScenario, const pugi::xml_document &ADoc, TXmlReadContext &AContext,
@@ -454,8 +519,9 @@ void SaveFMScenarioXml(TFMScenario *AScenario, const QString &AFileName,
 }
 
 std::string FMScenarioXmlText(TFMScenario *AScenario, const std::function<void(TXmlOut)> &AWriteTail,
-                              size_t ASizeHint)
+                              size_t ASizeHint, TXmlObjectTally *AObjects)
 {
+    const TXmlTallyScope tally(AObjects);
     TXmlStream stream(true);
     stream.Reserve(ASizeHint);
     stream.Declaration();
@@ -472,10 +538,28 @@ QByteArray FMScenarioXmlBytes(TFMScenario *AScenario)
     return QByteArray::fromStdString(FMScenarioXmlText(AScenario));
 }
 
-QString FMScenarioXmlRefusal(std::string_view AText)
+QString FMScenarioXmlRefusal(std::string_view AText, const TXmlObjectTally &AObjects, const char *ATailName,
+                             qint64 AMaxObjectBytes)
 {
-    return XmlChildrenOverLimits(AText.data(), AText.size(), FireModelVariantLimits(),
-                                 FireModelDescriptionLimits());
+    TXmlChildrenMeasure measure;
+    const QString over = XmlChildrenOverLimits(AText.data(), AText.size(), FireModelVariantLimits(),
+                                               FireModelDescriptionLimits(), &measure);
+    if (!over.isEmpty())
+        return over;
+    TXmlReadContext context;
+    context.MaxObjectBytes = AMaxObjectBytes;
+    try {
+        ChargeWritten(AObjects, measure, ATailName, context);
+    } catch (const EQvError &e) {
+        // The open's words, as a part of a sentence.
+        QString reason = e.message();
+        if (reason.endsWith(QLatin1Char('.')))
+            reason.chop(1);
+        if (!reason.isEmpty())
+            reason[0] = reason[0].toLower();
+        return reason;
+    }
+    return QString();
 }
 
 void LoadFMScenarioXml(TFMScenario *AScenario, const QString &AFileName, TXmlReadContext &AContext,

@@ -16,10 +16,17 @@ constexpr int FireModelXmlVersion = 3;
 void WriteFMScenarioDocument(TFMScenario *AScenario, pugi::xml_document &ADoc);
 // The text of the project file, streamed into memory.
 QByteArray FMScenarioXmlBytes(TFMScenario *AScenario);
-// Why LoadFMScenarioXml would refuse AText for its size, nesting, nodes or values (each variant to
-// FireModelVariantLimits, the whole to FireModelDescriptionLimits), in Russian; empty when it
-// would read it so far. Any thread. A save checks the description with it before it is written.
-QString FMScenarioXmlRefusal(std::string_view AText);
+// Why LoadFMScenarioXml would refuse AText, in Russian: for its size, nesting, nodes or values (each
+// variant to FireModelVariantLimits, the whole to FireModelDescriptionLimits), or for its objects
+// (AObjects, recorded as the text was written by FMScenarioXmlText) over a count of their kind or,
+// with the trees of the text as the reader holds them, over the reader's budget (the reader's own
+// functions charge them in the reader's order, ATailName read last as LoadFMScenarioXml reads it);
+// empty when it would read it. Any thread. A save checks the description with it before it is
+// written.
+// AMaxObjectBytes: the reader's budget (TXmlReadContext::MaxObjectBytes).
+QString FMScenarioXmlRefusal(std::string_view AText, const TXmlObjectTally &AObjects,
+                             const char *ATailName = nullptr,
+                             qint64 AMaxObjectBytes = MaxDocumentObjectBytes);
 
 // What a project description may become, from the largest real one (a project of 20 floors and 11
 // variants of 5,000 rooms, 8,000 doors and a 10,000-segment network: 91 MB, each variant some 8 MB
@@ -49,9 +56,10 @@ const TXmlLimits &FireModelDescriptionLimits();
 void SaveFMScenarioXml(TFMScenario *AScenario, const QString &AFileName,
                        const std::function<void(TXmlOut)> &AWriteTail = {});
 // The same text made in memory, byte for byte the file's. ASizeHint: room taken at once (the size
-// of the project's last description), so that 90 MB of text is not moved as it grows.
+// of the project's last description), so that 90 MB of text is not moved as it grows. AObjects,
+// when given, receives what the text's objects are by the reader's measure (FMScenarioXmlRefusal).
 std::string FMScenarioXmlText(TFMScenario *AScenario, const std::function<void(TXmlOut)> &AWriteTail = {},
-                              size_t ASizeHint = 0);
+                              size_t ASizeHint = 0, TXmlObjectTally *AObjects = nullptr);
 void LoadFMScenarioXml(TFMScenario *AScenario, const QString &AFileName, QStringList *AMessages = nullptr);
 using TXmlElementProc = std::function<void(pugi::xml_node AElement)>;
 // The file is read one variant at a time: a large project never has its whole tree in memory.

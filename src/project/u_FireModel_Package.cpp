@@ -421,6 +421,8 @@ namespace {
 // both.
 constexpr int PackageDescriptionLevel = 6;
 constexpr int PackageDeflateLevel = 3;
+// The element beside the description that the open reads last (u_AttachListXml.h).
+constexpr const char *AttachListElement = "AttachList";
 
 } // namespace
 
@@ -506,7 +508,7 @@ std::unique_ptr<TProjectSave> TFMScenario::BeginSave(const QString &AFileName)
                     if (FAttachList != nullptr)
                         WriteAttachListNode(ARoot, *FAttachList);
                 },
-                FDescriptionSize + FDescriptionSize / 8);
+                FDescriptionSize + FDescriptionSize / 8, &save->FObjects);
         } catch (const EQvAssertion &) {
             throw;
         } catch (const EQvError &e) {
@@ -517,6 +519,7 @@ std::unique_ptr<TProjectSave> TFMScenario::BeginSave(const QString &AFileName)
         removeSavePath.Release();
     }
     FDescriptionSize = save->FDescription.size();
+    save->FMaxObjectBytes = FDescriptionObjectBudget;
     const THistCopyParams &history = GlobalState().HistCopy();
     save->FHistoryEnabled = history.Enabled;
     save->FHistoryMaxCount = history.MaxCount;
@@ -534,7 +537,9 @@ void TProjectSave::Write(TRunControl *AControl)
 {
     const auto stopped = [AControl] { return AControl != nullptr && AControl->StopRequested(); };
     // What is written reads back: a description the open would refuse is not written.
-    if (const QString refused = FMScenarioXmlRefusal(FDescription); !refused.isEmpty())
+    if (const QString refused =
+            FMScenarioXmlRefusal(FDescription, FObjects, AttachListElement, FMaxObjectBytes);
+        !refused.isEmpty())
         throw EQvError(SaveFailure(
             FTarget, QStringLiteral("программа не прочла бы описание проекта: %1.").arg(refused)));
     // The archive is complete before anything happens to the old file.
@@ -651,6 +656,7 @@ void TFMScenario::LoadFromFile(const QString &AFileName)
     // Read beside the open project, which stays untouched until the file has been read whole.
     const QString parent = QFileInfo(QDir::cleanPath(FTempDir)).path() + QLatin1Char('/');
     TFMScenario fresh(nullptr, parent);
+    fresh.FDescriptionObjectBudget = FDescriptionObjectBudget;
     try {
         fresh.ReadFile(fileName);
     } catch (...) {
@@ -719,8 +725,9 @@ void TFMScenario::ReadFile(const QString &AFileName)
         throw EQvError(FileOpenErrorText(AFileName, QStringLiteral("В архиве нет описания проекта \"") +
                                                         DescriptionName + QStringLiteral("\".")));
     TXmlReadContext context;
+    context.MaxObjectBytes = FDescriptionObjectBudget;
     try {
-        LoadFMScenarioXml(this, description, context, "AttachList", [&](pugi::xml_node AElement) {
+        LoadFMScenarioXml(this, description, context, AttachListElement, [&](pugi::xml_node AElement) {
             ReadAttachListNode(AElement, *FAttachList, context);
         });
     } catch (const EQvAssertion &) {

@@ -11,6 +11,7 @@
 #include "base/u_ModelTypes.h"
 #include "project/u_PackageParts.h"
 #include "project/u_UnionModel.h"
+#include "project/u_XmlValues.h"
 
 #include <QString>
 
@@ -117,6 +118,10 @@ public:
     // file its saves write. A save onto that file replaces it only while it still has this stamp.
     const TFileStamp &SavedFileStamp() const { return FSavedFileStamp; }
     void StoreSavedFileStamp(const TFileStamp &Value) { FSavedFileStamp = Value; }
+    // The most the objects of the project description may take in memory (MaxDocumentObjectBytes),
+    // for the open and the save's check alike; lowered, a budget is reached with a small project.
+    qint64 DescriptionObjectBudget() const { return FDescriptionObjectBudget; }
+    void SetDescriptionObjectBudget(qint64 ABytes) { FDescriptionObjectBudget = ABytes; }
     // The file a save to AFileName writes: the name with ".fmt" for its extension, its links
     // resolved; empty when nothing may be saved there.
     static QString SaveFileOf(const QString &AFileName);
@@ -270,6 +275,7 @@ private:
     std::unique_ptr<IProjectDraft> FDraftModel;
     // The size of the last description saved or read: room for the next one's text.
     size_t FDescriptionSize = 0;
+    qint64 FDescriptionObjectBudget = MaxDocumentObjectBytes;
     // The package behind the project and what of it is unpacked.
     std::unique_ptr<TPackageParts> FParts;
 };
@@ -310,6 +316,8 @@ private:
     QString FFile; // the file FTarget names, its links resolved
     QString FSavePath;
     std::string FDescription;
+    TXmlObjectTally FObjects;               // what the description's objects are by the open's measure
+    qint64 FMaxObjectBytes = 0;             // and what they may take (the project's budget)
     std::vector<TSavedPart> FParts;         // the entries besides the description
     std::shared_ptr<TPackageFile> FSource;  // whence the entries copied as stored come
     std::shared_ptr<TPackageFile> FWritten; // the package Write put in place

@@ -31,6 +31,7 @@ void SaveHollantXml(THollant *ANetwork, TXmlOut AParent)
     XmlWriteReal(info, "DefLineWidth", ANetwork->DefaultLineWidth);
 
     TXmlOut nodes = root.append_child("Nodes");
+    XmlTallyObjects(xmlobjects::Nodes, ANetwork->GetNodeSize());
     for (int i = 1; i <= ANetwork->GetNodeSize(); ++i) {
         const TNode &n = ANetwork->Node[size_t(i)];
         TXmlOut node = nodes.append_child("Node");
@@ -47,6 +48,7 @@ void SaveHollantXml(THollant *ANetwork, TXmlOut AParent)
     }
 
     TXmlOut areas = root.append_child("Areas");
+    XmlTallyObjects(xmlobjects::Segments, ANetwork->GetAreaSize());
     for (int i = 1; i <= ANetwork->GetAreaSize(); ++i) {
         const TArea &a = ANetwork->Area[size_t(i)];
         TXmlOut node = areas.append_child("Area");

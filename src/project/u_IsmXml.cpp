@@ -21,11 +21,12 @@ constexpr TXmlObjectKind Inspectors{"Inspector", "зон подсчёта люд
 constexpr TXmlObjectKind Sizes{"Size", "размерных линий", 100'000, 250};
 
 template <typename TList>
-void WritePolygonList(TXmlOut AParent, const char *AListName, const char *AItemName, TList &AList)
+void WritePolygonList(TXmlOut AParent, const char *AListName, const TXmlObjectKind &AKind, TList &AList)
 {
     TXmlOut list = AParent.append_child(AListName);
+    XmlTallyObjects(AKind, AList.Count());
     for (int i = 0; i < AList.Count(); ++i) {
-        TXmlOut node = list.append_child(AItemName);
+        TXmlOut node = list.append_child(AKind.Element);
         XmlWriteListIndex(node, i);
         XmlWritePolygon(node, AList.GetItem(i));
     }
@@ -97,7 +98,14 @@ void ReadIsmLists(TGraphicXQ *APlan, pugi::xml_node AElement, const TXmlReadCont
 
 void WriteBuildingBorderList(TXmlOut AParent, TBuildingBorderList &AList)
 {
-    WritePolygonList(AParent, "BuildingBorderList", "BuildingBorder", AList);
+    // Only the first is read back: the others' outlines cost the reader nothing.
+    TXmlOut list = AParent.append_child("BuildingBorderList");
+    for (int i = 0; i < AList.Count(); ++i) {
+        const TXmlTallyScope untallied(i == 0 ? XmlCurrentTally() : nullptr);
+        TXmlOut node = list.append_child("BuildingBorder");
+        XmlWriteListIndex(node, i);
+        XmlWritePolygon(node, AList.GetItem(i));
+    }
 }
 
 void ReadBuildingBorderList(pugi::xml_node AList, TBuildingBorderList &ATarget,
@@ -118,6 +126,7 @@ void ReadBuildingBorderList(pugi::xml_node AList, TBuildingBorderList &ATarget,
 void WritePersonGroupList(TXmlOut AParent, TXqPersonGroupList &AList)
 {
     TXmlOut list = AParent.append_child("PersonGroupList");
+    XmlTallyObjects(xmlobjects::PersonGroups, AList.Count());
     for (int i = 0; i < AList.Count(); ++i) {
         TXmlOut node = list.append_child("PersonGroup");
         XmlWriteListIndex(node, i);
@@ -140,6 +149,7 @@ void ReadPersonGroupList(pugi::xml_node AList, TXqPersonGroupList &ATarget, cons
 void WritePersonList(TXmlOut AParent, TXqPersonList &AList)
 {
     TXmlOut list = AParent.append_child("PersonList");
+    XmlTallyObjects(xmlobjects::Persons, AList.Count());
     for (int i = 0; i < AList.Count(); ++i) {
         TXqPerson *person = AList.GetItem(i);
         TXmlOut node = list.append_child("Person");
@@ -187,7 +197,7 @@ void ReadPersonList(pugi::xml_node AList, TXqPersonList &ATarget, TSafeAreaList 
 
 void WriteSafeAreaList(TXmlOut AParent, TSafeAreaList &AList)
 {
-    WritePolygonList(AParent, "SafeAreaList", "SafeArea", AList);
+    WritePolygonList(AParent, "SafeAreaList", SafeAreas, AList);
 }
 
 void ReadSafeAreaList(pugi::xml_node AList, TSafeAreaList &ATarget, const TXmlReadContext &AContext)
@@ -197,7 +207,7 @@ void ReadSafeAreaList(pugi::xml_node AList, TSafeAreaList &ATarget, const TXmlRe
 
 void WriteImpassList(TXmlOut AParent, TImpassList &AList)
 {
-    WritePolygonList(AParent, "ImpassList", "Impass", AList);
+    WritePolygonList(AParent, "ImpassList", Obstacles, AList);
 }
 
 void ReadImpassList(pugi::xml_node AList, TImpassList &ATarget, const TXmlReadContext &AContext)
@@ -208,10 +218,15 @@ void ReadImpassList(pugi::xml_node AList, TImpassList &ATarget, const TXmlReadCo
 void WriteStairList(TXmlOut AParent, TStairList &AList)
 {
     TXmlOut list = AParent.append_child("StairWayList");
+    qint64 ramps = 0;
+    for (int i = 0; i < AList.Count(); ++i)
+        ramps += dynamic_cast<TRamp *>(AList.GetItem(i)) != nullptr;
+    XmlTallyObjects(Stairs, AList.Count() - ramps);
+    XmlTallyObjects(Ramps, ramps, AList.Count() - ramps);
     for (int i = 0; i < AList.Count(); ++i) {
         TStairWay *stair = AList.GetItem(i);
         auto *ramp = dynamic_cast<TRamp *>(stair);
-        TXmlOut node = list.append_child(ramp != nullptr ? "Ramp" : "StairWay");
+        TXmlOut node = list.append_child(ramp != nullptr ? Ramps.Element : Stairs.Element);
         XmlWriteListIndex(node, i);
         XmlWritePolygon(node, stair);
         XmlWriteBool(node, "IsTop", stair->IsTop());
@@ -248,7 +263,7 @@ void ReadStairList(pugi::xml_node AList, TStairList &ATarget, const TXmlReadCont
 
 void WriteEntryList(TXmlOut AParent, TEntryList &AList)
 {
-    WritePolygonList(AParent, "EntryWayList", "EntryWay", AList);
+    WritePolygonList(AParent, "EntryWayList", Entries, AList);
 }
 
 void ReadEntryList(pugi::xml_node AList, TEntryList &ATarget, const TXmlReadContext &AContext)
@@ -258,7 +273,7 @@ void ReadEntryList(pugi::xml_node AList, TEntryList &ATarget, const TXmlReadCont
 
 void WriteInspectorList(TXmlOut AParent, TXqInspectorList &AList)
 {
-    WritePolygonList(AParent, "InspectorList", "Inspector", AList);
+    WritePolygonList(AParent, "InspectorList", Inspectors, AList);
 }
 
 void ReadInspectorList(pugi::xml_node AList, TXqInspectorList &ATarget, const TXmlReadContext &AContext)
@@ -282,9 +297,10 @@ void ReadInspectorList(pugi::xml_node AList, TXqInspectorList &ATarget, const TX
 void WriteSizeList(TXmlOut AParent, TXqSizeList &AList)
 {
     TXmlOut list = AParent.append_child("SizeList");
+    XmlTallyObjects(Sizes, AList.Count());
     for (int i = 0; i < AList.Count(); ++i) {
         TXqSize *size = AList.GetItem(i);
-        TXmlOut node = list.append_child("Size");
+        TXmlOut node = list.append_child(Sizes.Element);
         XmlWriteListIndex(node, i);
         XmlWritePolygon(node, size);
         XmlWriteReal(node, "Value", size->Value());

@@ -52,6 +52,7 @@ void WriteUnionList(TGraphicXQ *APlan, TXmlOut AOvindra, bool AWithOutlines)
 {
     TXmlOut list = AOvindra.append_child("RoomUnionList");
     TRoomUnionList &unions = APlan->RoomUnionList();
+    XmlTallyObjects(xmlobjects::RoomUnions, unions.Count());
     for (int i = 0; i < unions.Count(); ++i) {
         TXmlOut item = list.append_child("RoomUnion");
         XmlWriteListIndex(item, i);
@@ -192,6 +193,7 @@ void ReadModelParamsEx(pugi::xml_node ANode, TModelParamsEx &AParams)
 void WriteFloorListNode(TXmlOut AParent, TFloorList &AFloors)
 {
     TXmlOut list = AParent.append_child("FloorList");
+    XmlTallyObjects(xmlobjects::Floors, AFloors.Count());
     for (int i = 0; i < AFloors.Count(); ++i) {
         TFloor *floor = AFloors.GetItem(i);
         TXmlOut node = list.append_child("Floor");
@@ -254,6 +256,7 @@ void WriteRoomNode(TXmlOut ANode, TGraphicRoom *ARoom, bool AWithOutline)
     XmlWriteInt(ANode, "UnionIndex", ARoom->UnionRoom() != nullptr ? ARoom->UnionRoom()->IndexOf() : -1);
     TXmlOut points = ANode.append_child("CalcPoints");
     TCalcPointList *list = ARoom->CalcPointList();
+    XmlTallyPartObjects(xmlobjects::CalcPoints, list->Count()); // counted over the variant
     for (int i = 0; i < list->Count(); ++i) {
         TCalcPoint *point = list->GetItem(i);
         TXmlOut node = points.append_child("CalcPoint");
@@ -347,6 +350,7 @@ void ReadDoorNode(pugi::xml_node ANode, TGraphicDoor *ADoor, const TXmlReadConte
 void WriteRoomList(TXmlOut AParent, TGraphicRoomList &ARooms)
 {
     TXmlOut list = AParent.append_child("RoomList");
+    XmlTallyObjects(xmlobjects::Rooms, ARooms.Count());
     for (int i = 0; i < ARooms.Count(); ++i) {
         TXmlOut node = list.append_child("Room");
         XmlWriteListIndex(node, i);
@@ -357,6 +361,7 @@ void WriteRoomList(TXmlOut AParent, TGraphicRoomList &ARooms)
 void WriteDoorList(TXmlOut AParent, TGraphicDoorList &ADoors)
 {
     TXmlOut list = AParent.append_child("DoorList");
+    XmlTallyObjects(xmlobjects::Doors, ADoors.Count());
     for (int i = 0; i < ADoors.Count(); ++i) {
         TXmlOut node = list.append_child("Door");
         XmlWriteListIndex(node, i);

@@ -6,6 +6,7 @@
 #include "base/xml/u_XmlDocument.h"
 #include "plan/u_XqClasses.h"
 
+#include <algorithm>
 #include <limits>
 
 // ---- Reading context --------------------------------------------------------------------------
@@ -58,9 +59,11 @@ void CheckCount(qint64 ACount, const TXmlObjectKind &AKind)
 
 } // namespace
 
-void XmlCheckObjectCount(qint64 ACount, const TXmlObjectKind &AKind, const TXmlReadContext &AContext)
+void XmlCheckObjectCount(qint64 ACount, const TXmlObjectKind &AKind, const TXmlReadContext &AContext,
+                         qint64 AAlready)
 {
-    CheckCount(ACount, AKind);
+    // The limit holds for these and those before; what they take is only these.
+    CheckCount(AAlready + ACount, AKind);
     AContext.Charge(ACount * AKind.Bytes);
 }
 
@@ -69,9 +72,97 @@ TXmlObjects::TXmlObjects(pugi::xml_node AList, const TXmlObjectKind &AKind, cons
     : FList(AList), FKind(AKind)
 {
     ForEach([&](pugi::xml_node) { ++FCount; });
-    // The limit holds for these and those before; what they take is only these.
-    CheckCount(qint64(AAlready) + FCount, AKind);
-    AContext.Charge(qint64(FCount) * AKind.Bytes);
+    XmlCheckObjectCount(FCount, AKind, AContext, AAlready);
+}
+
+// ---- Objects written ------------------------------------------------------------------------------
+
+namespace {
+thread_local TXmlObjectTally *CurrentTally = nullptr;
+} // namespace
+
+void TXmlObjectTally::ClosePart()
+{
+    if (!FParts.empty())
+        FParts.back().LastBytes += FPending;
+    FPending = 0;
+}
+
+void TXmlObjectTally::BeginPart(const char *AName)
+{
+    ClosePart();
+    FParts.push_back(TPart{AName, FLists.size(), 0});
+    FInPart.clear();
+}
+
+void TXmlObjectTally::Objects(const TXmlObjectKind &AKind, qint64 ACount, qint64 AAlready)
+{
+    if (FParts.empty())
+        BeginPart("");
+    // An empty list checks only what was checked before it.
+    if (ACount > 0) {
+        FLists.push_back(TList{&AKind, AAlready, ACount, FPending});
+        FPending = 0;
+    }
+    const auto in =
+        std::find_if(FInPart.begin(), FInPart.end(), [&](const auto &A) { return A.first == &AKind; });
+    if (in != FInPart.end())
+        in->second += ACount;
+    else
+        FInPart.emplace_back(&AKind, ACount);
+}
+
+qint64 TXmlObjectTally::InPart(const TXmlObjectKind &AKind) const
+{
+    for (const auto &[kind, count] : FInPart)
+        if (kind == &AKind)
+            return count;
+    return 0;
+}
+
+void TXmlObjectTally::Charge(int APart, const TXmlReadContext &AContext) const
+{
+    const TPart &part = FParts[size_t(APart)];
+    const size_t end = size_t(APart) + 1 < FParts.size() ? FParts[size_t(APart) + 1].First : FLists.size();
+    for (size_t i = part.First; i < end; ++i) {
+        const TList &list = FLists[i];
+        AContext.Charge(list.BytesBefore);
+        XmlCheckObjectCount(list.Count, *list.Kind, AContext, list.Already);
+    }
+    AContext.Charge(part.LastBytes + (size_t(APart) + 1 == FParts.size() ? FPending : 0));
+}
+
+TXmlTallyScope::TXmlTallyScope(TXmlObjectTally *ATally) : FBefore(CurrentTally)
+{
+    CurrentTally = ATally;
+}
+
+TXmlTallyScope::~TXmlTallyScope()
+{
+    CurrentTally = FBefore;
+}
+
+void XmlTallyObjects(const TXmlObjectKind &AKind, qint64 ACount, qint64 AAlready)
+{
+    if (CurrentTally != nullptr)
+        CurrentTally->Objects(AKind, ACount, AAlready);
+}
+
+void XmlTallyPartObjects(const TXmlObjectKind &AKind, qint64 ACount)
+{
+    if (CurrentTally != nullptr)
+        CurrentTally->Objects(AKind, ACount, CurrentTally->InPart(AKind));
+}
+
+TXmlObjectTally *XmlCurrentTally()
+{
+    return CurrentTally;
+}
+
+void XmlTallyPart(const char *AName)
+{
+    if (CurrentTally != nullptr)
+        CurrentTally->BeginPart(AName);
 }
 
 QString XmlSafeFileName(const QString &AName, TXmlReadContext &AContext)
@@ -125,6 +216,8 @@ void XmlReadPlanObject(pugi::xml_node ANode, TXqGraphicObject *AObject, const TX
 void XmlWritePolygon(TXmlOut ANode, const TXqPolygonObject *AObject)
 {
     XmlWritePlanObject(ANode, AObject);
+    if (CurrentTally != nullptr)
+        CurrentTally->Bytes(AObject->Bounds.size() * xmlobjects::VertexBytes);
     TXmlOut bounds = ANode.append_child("Bounds");
     for (int i = 0; i < AObject->Bounds.size(); ++i) {
         TXmlOut point = bounds.append_child("Point");

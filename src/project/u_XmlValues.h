@@ -12,6 +12,9 @@
 #include <pugixml.hpp>
 
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 struct TXmlCost;
 class TClonableObject;
@@ -82,9 +85,11 @@ inline constexpr TXmlObjectKind PersonGroups{"PersonGroup", "групп люде
 inline constexpr qint64 VertexBytes = 8;
 } // namespace xmlobjects
 
-// Holds ACount objects of AKind to AKind.Max and charges what they take to AContext; EQvError
-// naming the kind, the count and the limit, or the memory they would take, when over.
-void XmlCheckObjectCount(qint64 ACount, const TXmlObjectKind &AKind, const TXmlReadContext &AContext);
+// Holds ACount objects of AKind (with AAlready of the kind counted before them) to AKind.Max and
+// charges what the ACount take to AContext; EQvError naming the kind, the count and the limit, or
+// the memory they would take, when over.
+void XmlCheckObjectCount(qint64 ACount, const TXmlObjectKind &AKind, const TXmlReadContext &AContext,
+                         qint64 AAlready = 0);
 // The children of AList that are objects of AKind (their element's name in any letter case; an
 // element of another name is no object), counted and checked (XmlCheckObjectCount, with AAlready
 // objects of the kind counted before) when made, before any of them is read.
@@ -107,6 +112,65 @@ private:
     const TXmlObjectKind &FKind;
     int FCount = 0;
 };
+
+// ---- Objects written ------------------------------------------------------------------------------
+
+// What a document being written will hold by its reader's measure: the writer of each object list
+// records the list's count (XmlTallyObjects) and of each outline its vertices (XmlTallyBytes) while a
+// TXmlTallyScope is alive on its thread, each in the part (the child of the root) it is written in.
+// Charge gives a part to the reader's own count and budget (XmlCheckObjectCount,
+// TXmlReadContext::Charge) in the written order, so that a save refuses before writing what the
+// open would refuse. Recording is a few additions per list; nothing is recorded without a scope.
+class TXmlObjectTally {
+public:
+    // A child of the root named AName begins: what is recorded from now on is its own.
+    void BeginPart(const char *AName);
+    void Objects(const TXmlObjectKind &AKind, qint64 ACount, qint64 AAlready);
+    void Bytes(qint64 ABytes) { FPending += ABytes; }
+    // The objects of AKind recorded so far in the current part.
+    qint64 InPart(const TXmlObjectKind &AKind) const;
+    int PartCount() const { return int(FParts.size()); }
+    const std::string &PartName(int APart) const { return FParts[size_t(APart)].Name; }
+    // EQvError as the reader's: the part's objects over a count, or AContext over its budget.
+    void Charge(int APart, const TXmlReadContext &AContext) const;
+
+private:
+    struct TList {
+        const TXmlObjectKind *Kind;
+        qint64 Already;
+        qint64 Count;
+        qint64 BytesBefore; // the vertices written since the list before
+    };
+    struct TPart {
+        std::string Name;
+        size_t First = 0;     // its first list
+        qint64 LastBytes = 0; // the vertices written after its last list
+    };
+    void ClosePart();
+    std::vector<TList> FLists;
+    std::vector<TPart> FParts;
+    std::vector<std::pair<const TXmlObjectKind *, qint64>> FInPart;
+    qint64 FPending = 0;
+};
+// Makes ATally the one the writers of this thread record into while it lives.
+class TXmlTallyScope {
+public:
+    explicit TXmlTallyScope(TXmlObjectTally *ATally);
+    ~TXmlTallyScope();
+    TXmlTallyScope(const TXmlTallyScope &) = delete;
+    TXmlTallyScope &operator=(const TXmlTallyScope &) = delete;
+
+private:
+    TXmlObjectTally *FBefore;
+};
+// Records ACount objects of AKind written in one list (AAlready of the kind counted with them, as the
+// reader counts them), when a tally is being made on this thread.
+void XmlTallyObjects(const TXmlObjectKind &AKind, qint64 ACount, qint64 AAlready = 0);
+// The same for objects counted over the whole part (the variant), such as calculation points.
+void XmlTallyPartObjects(const TXmlObjectKind &AKind, qint64 ACount);
+void XmlTallyPart(const char *AName);
+// The tally of this thread, nullptr when none is being made.
+TXmlObjectTally *XmlCurrentTally();
 
 // AName when it is bare; otherwise empty, with a message.
 QString XmlSafeFileName(const QString &AName, TXmlReadContext &AContext);

@@ -650,6 +650,184 @@ TEST_F(TPackageTest, TheDescriptionIsSavedUpToItsReadersBoundAndNeverPast)
     EXPECT_TRUE(Project->NeedSave());
 }
 
+namespace {
+
+// The open's words where it refuses what ARead charges within ABudget.
+QString OpenRefusal(qint64 ABudget, const std::function<void(const TXmlReadContext &)> &ARead)
+{
+    TXmlReadContext context;
+    context.MaxObjectBytes = ABudget;
+    try {
+        ARead(context);
+    } catch (const EQvError &e) {
+        return e.message();
+    }
+    ADD_FAILURE() << "the open takes it";
+    return QString();
+}
+
+// What a save says when the open would refuse the description for AReason, in the open's words.
+QString DescriptionRefusal(const QString &APackage, QString AReason)
+{
+    AReason.chop(1); // its full stop
+    AReason[0] = AReason[0].toLower();
+    return QStringLiteral("Не удалось сохранить проект в файл \"%1\": программа не прочла бы описание "
+                          "проекта: %2.")
+        .arg(QDir::toNativeSeparators(APackage), AReason);
+}
+
+int CalcPointCount(TFireModel *AModel)
+{
+    int count = 0;
+    for (int i = 0; i < AModel->Ovindra()->Rooms.Count(); ++i)
+        count += AModel->Ovindra()->Rooms.GetItem(i)->CalcPointList()->Count();
+    return count;
+}
+
+// Adds ACount points to the first two rooms of the base model, by turns.
+void AddCalcPoints(TFMScenario &AProject, int ACount)
+{
+    TGraphicXQ *plan = AProject.BaseModel()->Ovindra();
+    while (plan->Rooms.Count() < 2)
+        AddRoom(AProject.BaseModel(), 0, 3);
+    const int before = CalcPointCount(AProject.BaseModel());
+    for (int i = 0; i < ACount; ++i) {
+        TGraphicRoom *room = plan->Rooms.GetItem((before + i) % 2);
+        auto point = std::make_unique<TCalcPoint>(room->Floor());
+        point->SetParent(room);
+        room->CalcPointList()->Add(std::move(point))->SetPos(QPoint(20 + i % 50, 20));
+    }
+}
+
+} // namespace
+
+// The objects of the description are saved up to the counts the open takes and never past them: at
+// the bound the project saves and reopens with the same objects; one more is refused before
+// anything is written, in the open's words, the old package and the project's changes kept. Points
+// are counted over all rooms of a variant, floors over the document.
+TEST_F(TPackageTest, ObjectsAreSavedUpToTheCountsTheOpenTakesAndNeverPast)
+{
+    struct TCase {
+        const char *What;
+        const TXmlObjectKind &Kind;
+        std::function<void(TFMScenario &, int)> Add;
+        std::function<int(TFMScenario &)> Count;
+    };
+    const TCase cases[] = {
+        {"points of a variant", xmlobjects::CalcPoints, AddCalcPoints,
+         [](TFMScenario &AProject) { return CalcPointCount(AProject.BaseModel()); }},
+        {"floors of the document", xmlobjects::Floors,
+         [](TFMScenario &AProject, int ACount) {
+             for (int i = 0; i < ACount; ++i)
+                 AProject.BaseModel()->Ovindra()->AddFloor();
+         },
+         [](TFMScenario &AProject) { return AProject.FloorList()->Count(); }},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString dir = Temp.filePath(QString::fromUtf8(c.What));
+        TFMScenario project(nullptr, dir + QStringLiteral("/project"));
+        project.New();
+        c.Add(project, c.Kind.Max - c.Count(project));
+        ASSERT_EQ(c.Count(project), c.Kind.Max);
+        if (&c.Kind == &xmlobjects::CalcPoints) { // no room holds them all
+            ASSERT_EQ(project.BaseModel()->Ovindra()->Rooms.GetItem(0)->CalcPointList()->Count(),
+                      c.Kind.Max / 2);
+        }
+        const QString package = Files.filePath(QString::fromUtf8(c.What) + QStringLiteral(".fmt"));
+        project.SaveToFile(package);
+        {
+            TFMScenario reopened(nullptr, dir + QStringLiteral("/reopened"));
+            reopened.LoadFromFile(package);
+            EXPECT_EQ(c.Count(reopened), c.Kind.Max);
+        }
+        const QByteArray saved = ReadTestFile(package);
+        c.Add(project, 1);
+        project.SetNeedSave(true);
+        const QString words = OpenRefusal(MaxDocumentObjectBytes, [&](const TXmlReadContext &AContext) {
+            XmlCheckObjectCount(c.Kind.Max + 1, c.Kind, AContext);
+        });
+        try {
+            project.SaveToFile(package);
+            ADD_FAILURE() << "objects past the bound saved";
+        } catch (const EQvError &e) {
+            EXPECT_EQ(e.message(), DescriptionRefusal(package, words));
+        }
+        EXPECT_EQ(ReadTestFile(package), saved);
+        EXPECT_TRUE(project.NeedSave());
+        EXPECT_EQ(c.Count(project), c.Kind.Max + 1);
+    }
+}
+
+// The objects and the trees they are read from are saved up to the budget the open holds them to,
+// charged as the open charges them: the least budget the save takes is the least the open of what
+// it wrote takes; a byte less is refused by both in the same words, the old package kept.
+TEST_F(TPackageTest, ObjectsAreSavedUpToTheBudgetTheOpenTakesAndNeverPast)
+{
+    BuildProject(*Project);
+    // Outlines, points, a long value (charged twice), a network and a second variant.
+    AddCalcPoints(*Project, 3);
+    Project->BaseModel()->Ovindra()->Rooms.GetItem(0)->SetName(QString(100, QChar(0x416)));
+    Project->BaseModel()->Ovindra()->Rooms.GetItem(0)->Bounds << QPoint(5, 5) << QPoint(7, 9);
+    THollant *net = Project->BaseModel()->Hollant();
+    net->MouseXY = QPoint(30, 30);
+    net->AddNode(ntEnter);
+    net->MouseXY = QPoint(60, 30);
+    net->AddNode(ntExit);
+    net->AddArea(1, 2, atHorizontal);
+    const QString scratch = Files.filePath(QStringLiteral("scratch.fmt"));
+    const auto savesWithin = [&](qint64 ABudget) {
+        Project->SetDescriptionObjectBudget(ABudget);
+        try {
+            Project->SaveToFile(scratch);
+            return true;
+        } catch (const EQvError &) {
+            return false;
+        }
+    };
+    ASSERT_TRUE(savesWithin(MaxDocumentObjectBytes));
+    qint64 refused = 0, taken = MaxDocumentObjectBytes;
+    while (taken - refused > 1) {
+        const qint64 middle = refused + (taken - refused) / 2;
+        (savesWithin(middle) ? taken : refused) = middle;
+    }
+    const QString package = Files.filePath(QStringLiteral("project.fmt"));
+    {
+        Project->SetDescriptionObjectBudget(taken);
+        Project->SaveToFile(package);
+        TFMScenario reopened(nullptr, Temp.filePath(QStringLiteral("reopened")));
+        reopened.SetDescriptionObjectBudget(taken);
+        reopened.LoadFromFile(package);
+        EXPECT_EQ(RoomHeights(reopened.BaseModel()), RoomHeights(Project->BaseModel()));
+        EXPECT_EQ(CalcPointCount(reopened.BaseModel()), CalcPointCount(Project->BaseModel()));
+        EXPECT_EQ(reopened.BaseModel()->Hollant()->GetAreaSize(), 1);
+        EXPECT_EQ(reopened.Count(), Project->Count());
+    }
+    Project->SetDescriptionObjectBudget(taken - 1);
+    const QString words =
+        OpenRefusal(taken - 1, [&](const TXmlReadContext &AContext) { AContext.Charge(taken); });
+    {
+        TFMScenario reopened(nullptr, Temp.filePath(QStringLiteral("refused")));
+        reopened.SetDescriptionObjectBudget(taken - 1);
+        try {
+            reopened.LoadFromFile(package);
+            ADD_FAILURE() << "the open took the objects past its budget";
+        } catch (const EQvError &e) {
+            EXPECT_TRUE(e.message().contains(words)) << e.message().toStdString();
+        }
+    }
+    const QByteArray saved = ReadTestFile(package);
+    Project->SetNeedSave(true);
+    try {
+        Project->SaveToFile(package);
+        ADD_FAILURE() << "objects past the budget saved";
+    } catch (const EQvError &e) {
+        EXPECT_EQ(e.message(), DescriptionRefusal(package, words));
+    }
+    EXPECT_EQ(ReadTestFile(package), saved);
+    EXPECT_TRUE(Project->NeedSave());
+}
+
 // ---- older single-model files -------------------------------------------------------------------
 
 namespace {

@@ -1478,7 +1478,7 @@ qint64 SplitRootStart(const char *AData, qint64 ASize)
 } // namespace
 
 QString XmlChildrenOverLimits(const char *AData, size_t ASize, const TXmlLimits &AChildLimits,
-                              const TXmlLimits &AFileLimits)
+                              const TXmlLimits &AFileLimits, TXmlChildrenMeasure *AMeasure)
 {
     if (AFileLimits.MaxBytes > 0 && qint64(ASize) > AFileLimits.MaxBytes)
         return FileTooLargeText(qint64(ASize), AFileLimits.MaxBytes);
@@ -1488,6 +1488,11 @@ QString XmlChildrenOverLimits(const char *AData, size_t ASize, const TXmlLimits 
         xmlmeasure::TXmlScan scan(AData, qint64(ASize), AFileLimits);
         switch (scan.Split(root, AChildLimits, children, false)) {
         case xmlmeasure::TXmlScan::TSplit::Done:
+            if (AMeasure != nullptr) {
+                AMeasure->Split = true;
+                AMeasure->Children = std::move(children);
+                AMeasure->ListBytes = scan.SplitBytes();
+            }
             return QString();
         case xmlmeasure::TXmlScan::TSplit::Over:
             if (!scan.OverChild().empty())
@@ -1499,7 +1504,7 @@ QString XmlChildrenOverLimits(const char *AData, size_t ASize, const TXmlLimits 
         }
     }
     // What cannot be split is read whole.
-    return XmlOverLimits(AData, ASize, AFileLimits);
+    return XmlOverLimits(AData, ASize, AFileLimits, AMeasure != nullptr ? &AMeasure->Whole : nullptr);
 }
 
 class TXmlFileChildren::TImpl {
@@ -1564,11 +1569,16 @@ bool TXmlFileChildren::Split()
 
 int TXmlFileChildren::Find(const char *AName) const
 {
+    return Find(FChildren, AName);
+}
+
+int TXmlFileChildren::Find(const std::vector<TChild> &AChildren, const char *AName)
+{
     int folded = -1;
-    for (size_t i = 0; i < FChildren.size(); ++i) {
-        if (FChildren[i].Name == AName)
+    for (size_t i = 0; i < AChildren.size(); ++i) {
+        if (AChildren[i].Name == AName)
             return int(i);
-        if (folded < 0 && XmlSameName(FChildren[i].Name.c_str(), AName))
+        if (folded < 0 && XmlSameName(AChildren[i].Name.c_str(), AName))
             folded = int(i);
     }
     return folded;

@@ -63,8 +63,10 @@ QString XmlOverLimits(const char *AData, size_t ASize, const TXmlLimits &ALimits
 // Why a reader that takes AData a child of the root at a time (TXmlFileChildren, each child held to
 // AChildLimits, the whole to AFileLimits) and the whole when it cannot be split would refuse it, in
 // Russian and without a file's name ("элемент «X»: ..." for a child); empty when it would read it.
+// AMeasure, when given, receives what that reader's trees would take of the text it would read.
+struct TXmlChildrenMeasure;
 QString XmlChildrenOverLimits(const char *AData, size_t ASize, const TXmlLimits &AChildLimits,
-                              const TXmlLimits &AFileLimits);
+                              const TXmlLimits &AFileLimits, TXmlChildrenMeasure *AMeasure = nullptr);
 // The measuring pass takes 64 bytes at a time, with the processor's wider instructions where it has
 // them. False keeps it to the baseline instructions until set back, for tests that compare the two;
 // returns the previous setting.
@@ -162,6 +164,8 @@ public:
     const std::vector<TChild> &Children() const { return FChildren; }
     // What the split holds while it lives, as the file's tree bound counts it: its list of children.
     qint64 ListBytes() const { return FListBytes; }
+    // The children's elements: the exact name, else another letter case.
+    static int Find(const std::vector<TChild> &AChildren, const char *AName);
     // The first child named AName: the exact name, else another letter case; -1 when none.
     int Find(const char *AName) const;
     // A parsed child: the tree points into its own copy of the text, so the two go together.
@@ -181,4 +185,13 @@ private:
     TXmlLimits FFileLimits;
     std::vector<TChild> FChildren;
     qint64 FListBytes = 0;
+};
+
+// What XmlChildrenOverLimits found: read a child at a time (Split), the children and the split's
+// list (TXmlFileChildren::Children, ListBytes); else the whole text's tree (Whole).
+struct TXmlChildrenMeasure {
+    bool Split = false;
+    std::vector<TXmlFileChildren::TChild> Children;
+    qint64 ListBytes = 0;
+    TXmlCost Whole;
 };
