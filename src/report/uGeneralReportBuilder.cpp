@@ -338,7 +338,8 @@ void TGeneralReportBuilder::OnGuiThread(const std::function<void()> &AFunction)
 
 void TGeneralReportBuilder::ShowMessage(const QString &AText)
 {
-    OnGuiThread([&AText] { UserPrompts().Message(nullptr, TPromptIcon::Information, QString(), AText); });
+    // The call holds its own copies: a run dropped while the GUI thread shows it lets the worker go.
+    OnGuiThread([AText] { UserPrompts().Message(nullptr, TPromptIcon::Information, QString(), AText); });
 }
 
 void TGeneralReportBuilder::PrepareFigures()
@@ -573,7 +574,7 @@ void TGeneralReportBuilder::OpenReport()
     }
     part.clear();
     // The desktop and the message that tells where the file is kept are the GUI thread's business.
-    OnGuiThread([this, &name] {
+    OnGuiThread([this, name] {
         if (OnOpenReport)
             OnOpenReport(name);
         else
