@@ -23,6 +23,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <thread>
@@ -141,19 +142,22 @@ TEST_F(TRunQueueTest, RunsThatDoNotFitTogetherWaitTheirTurnAndRunToTheirEnd)
 {
     // Runs long enough for the others to be seen waiting (60,000 steps each).
     Make(3, 3, 60, 0.001);
-    // What one run needs: the budget lets one run at a time.
-    double need = 0;
-    TRunMemoryBudget budget([&need] { return 1.5 * need; }, [] { return 0.0; }, [] { return -1.0; });
+    // What one run needs: the budget lets one run at a time. Written on the GUI thread as each run
+    // is prepared, read by the runs' workers through the budget's capacity.
+    std::atomic<double> need{0};
+    TRunMemoryBudget budget([&need] { return 1.5 * need.load(); }, [] { return 0.0; }, [] { return -1.0; });
     TXqCalcTaskDict dict;
     double mostTaken = 0;
     QStringList waitingTexts;
     for (int i = 0; i < Scenarios(); ++i) {
         TXqCalcTask *task = dict.Add(Scenario(i), P->Project.get());
         task->MemoryBudget = &budget;
-        task->OnPrepared = [&need](TZoneMath &AZoneMath) { need = std::max(need, AZoneMath.MemoryNeed()); };
+        task->OnPrepared = [&need](TZoneMath &AZoneMath) {
+            need.store(std::max(need.load(), AZoneMath.MemoryNeed()));
+        };
         ASSERT_TRUE(task->Start());
     }
-    ASSERT_GT(need, 0);
+    ASSERT_GT(need.load(), 0);
     bool sawWaiting = false;
     ASSERT_TRUE(PumpEventsUntil([&] {
         mostTaken = std::max(mostTaken, budget.Taken());
@@ -172,7 +176,7 @@ TEST_F(TRunQueueTest, RunsThatDoNotFitTogetherWaitTheirTurnAndRunToTheirEnd)
         return true;
     }));
     EXPECT_TRUE(sawWaiting);
-    EXPECT_LE(mostTaken, need) << "two runs held their share at once";
+    EXPECT_LE(mostTaken, need.load()) << "two runs held their share at once";
     ASSERT_FALSE(waitingTexts.isEmpty());
     EXPECT_TRUE(waitingTexts.first().startsWith(QStringLiteral("Ожидает очереди")))
         << waitingTexts.first().toStdString();
@@ -214,14 +218,16 @@ TEST_F(TRunQueueTest, RunThatCannotFitAtAllIsRefusedBeforeItStartsNamingItsNeed)
 TEST_F(TRunQueueTest, WaitingRunStoppedEndsAtOnce)
 {
     Make(3, 2, 3600, 0.0001);
-    double need = 0;
+    std::atomic<double> need{0}; // as above: written as each run is prepared, read by the workers
     // Nothing fits beside the first run, which goes on.
-    TRunMemoryBudget budget([&need] { return 1.5 * need; }, [] { return 0.0; }, [] { return -1.0; });
+    TRunMemoryBudget budget([&need] { return 1.5 * need.load(); }, [] { return 0.0; }, [] { return -1.0; });
     TXqCalcTaskDict dict;
     for (int i = 0; i < 2; ++i) {
         TXqCalcTask *task = dict.Add(Scenario(i), P->Project.get());
         task->MemoryBudget = &budget;
-        task->OnPrepared = [&need](TZoneMath &AZoneMath) { need = std::max(need, AZoneMath.MemoryNeed()); };
+        task->OnPrepared = [&need](TZoneMath &AZoneMath) {
+            need.store(std::max(need.load(), AZoneMath.MemoryNeed()));
+        };
         ASSERT_TRUE(task->Start());
     }
     TXqCalcTask *waiting = dict.Item(1);
