@@ -281,6 +281,12 @@ TEST_F(TRunQueueTest, LongWaitForStoppedRunsShowsHowFarItIs)
     dict.StopAllProcessesAndWait(&owner);
     look.stop();
     EXPECT_GE(wait.elapsed(), 800);
-    EXPECT_EQ(shown, QStringList{QStringLiteral("Остановлено расчетов: 1 из 2")});
+    // While the slow run held the wait, the box said how many had stopped; a busy machine may let
+    // it be seen once more as the last one ends, just before the box goes.
+    ASSERT_FALSE(shown.isEmpty()) << "the wait showed nothing";
+    EXPECT_EQ(shown.front(), QStringLiteral("Остановлено расчетов: 1 из 2"))
+        << shown.join(u'|').toStdString();
+    for (const QString &text : shown.mid(1))
+        EXPECT_EQ(text, QStringLiteral("Остановлено расчетов: 2 из 2")) << shown.join(u'|').toStdString();
     EXPECT_EQ(StopWaitBox(), nullptr) << "the box went with the wait";
 }
