@@ -192,23 +192,9 @@ void CalcTasksDrawGrid(TGraphicXQ &APlan, TScale *AScale, int ANx, int ANy, cons
     std::vector<TGraphicRoom *> rooms;
     for (int y = 0; y < ANy; ++y)
         for (int x = 0; x < ANx; ++x) {
-            auto newRoom = std::make_unique<TGraphicRoom>(0);
-            newRoom->SetName(QStringLiteral("П%1-%2").arg(x + 1).arg(y + 1));
-            newRoom->Bounds = TXqReportRunModel::Rect(x * 60, y * 50, 60, 50);
-            newRoom->Height = 3;
-            newRoom->StartLux = 50;
-            newRoom->hr = 1.7;
-            TGraphicRoom *room = APlan.Rooms.Add(std::move(newRoom));
-            APlan.SetupParent(room);
-            room->SetID(APlan.Mapping()->Add(room, 0));
-            auto newPoint = std::make_unique<TCalcPoint>(0);
-            newPoint->SetName(QString::number(rooms.size() + 1));
-            newPoint->SetParent(room);
-            TCalcPoint *point = room->CalcPointList()->Add(std::move(newPoint));
-            point->SetPos(QPoint(x * 60 + 30, y * 50 + 25));
-            point->SetHr(1.7);
-            point->SetID(APlan.Mapping()->Add(point, 0));
-            rooms.push_back(room);
+            rooms.push_back(TXqReportRunModel::AddRoomWithPoint(
+                APlan, 0, x, y, QStringLiteral("П%1-%2").arg(x + 1).arg(y + 1),
+                QString::number(rooms.size() + 1)));
         }
     APlan.SetFireRoom(rooms.front());
     using M = TXqReportRunModel;

@@ -84,22 +84,6 @@ struct TZoneBuildingProject {
 private:
     static TGraphicRoom *AddRoom(TGraphicXQ &APlan, int AFloor, int AX, int AY, const QString &AName)
     {
-        auto newRoom = std::make_unique<TGraphicRoom>(AFloor);
-        newRoom->SetName(AName);
-        newRoom->Bounds = TXqReportRunModel::Rect(AX * 60, AY * 50, 60, 50);
-        newRoom->Height = 3;
-        newRoom->StartLux = 50;
-        newRoom->hr = 1.7;
-        TGraphicRoom *room = APlan.Rooms.Add(std::move(newRoom));
-        APlan.SetupParent(room);
-        room->SetID(APlan.Mapping()->Add(room, 0));
-        auto newPoint = std::make_unique<TCalcPoint>(AFloor);
-        newPoint->SetName(AName);
-        newPoint->SetParent(room);
-        TCalcPoint *point = room->CalcPointList()->Add(std::move(newPoint));
-        point->SetPos(QPoint(AX * 60 + 30, AY * 50 + 25));
-        point->SetHr(1.7);
-        point->SetID(APlan.Mapping()->Add(point, 0));
-        return room;
+        return TXqReportRunModel::AddRoomWithPoint(APlan, AFloor, AX, AY, AName, AName);
     }
 };

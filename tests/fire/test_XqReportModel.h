@@ -56,6 +56,30 @@ struct TXqReportRunModel {
         Rooms = BuildRoomRow(*Plan, Floors.GetItem(0)->Scale(), ANames, Params(ATmodel, AStep));
     }
 
+    // A room of 60 x 50 in the cell (AX, AY) of the floor AFloor of APlan, 3 m high, with one
+    // calculation point APoint at its middle.
+    static TGraphicRoom *AddRoomWithPoint(TGraphicXQ &APlan, int AFloor, int AX, int AY, const QString &AName,
+                                          const QString &APoint)
+    {
+        auto newRoom = std::make_unique<TGraphicRoom>(AFloor);
+        newRoom->SetName(AName);
+        newRoom->Bounds = Rect(AX * 60, AY * 50, 60, 50);
+        newRoom->Height = 3;
+        newRoom->StartLux = 50;
+        newRoom->hr = 1.7;
+        TGraphicRoom *room = APlan.Rooms.Add(std::move(newRoom));
+        APlan.SetupParent(room);
+        room->SetID(APlan.Mapping()->Add(room, 0));
+        auto newPoint = std::make_unique<TCalcPoint>(AFloor);
+        newPoint->SetName(APoint);
+        newPoint->SetParent(room);
+        TCalcPoint *point = room->CalcPointList()->Add(std::move(newPoint));
+        point->SetPos(QPoint(AX * 60 + 30, AY * 50 + 25));
+        point->SetHr(1.7);
+        point->SetID(APlan.Mapping()->Add(point, 0));
+        return room;
+    }
+
     // The row of rooms with their points, the fire room, the window and the doors on the first
     // floor of APlan, with AParams as the plan's model parameters.
     static std::vector<TGraphicRoom *> BuildRoomRow(TGraphicXQ &APlan, TScale *AScale,
@@ -67,23 +91,7 @@ struct TXqReportRunModel {
         APlan.XQOptions()->ModelParams = AParams;
         std::vector<TGraphicRoom *> rooms;
         for (int i = 0; i < ANames.size(); ++i) {
-            auto newRoom = std::make_unique<TGraphicRoom>(0);
-            newRoom->SetName(ANames[i]);
-            newRoom->Bounds = Rect(i * 60, 0, 60, 50);
-            newRoom->Height = 3;
-            newRoom->StartLux = 50;
-            newRoom->hr = 1.7;
-            TGraphicRoom *room = APlan.Rooms.Add(std::move(newRoom));
-            APlan.SetupParent(room);
-            room->SetID(APlan.Mapping()->Add(room, 0));
-            auto newPoint = std::make_unique<TCalcPoint>(0);
-            newPoint->SetName(QString::number(i + 1));
-            newPoint->SetParent(room);
-            TCalcPoint *point = room->CalcPointList()->Add(std::move(newPoint));
-            point->SetPos(QPoint(i * 60 + 30, 25));
-            point->SetHr(1.7);
-            point->SetID(APlan.Mapping()->Add(point, 0));
-            rooms.push_back(room);
+            rooms.push_back(AddRoomWithPoint(APlan, 0, i, 0, ANames[i], QString::number(i + 1)));
         }
         APlan.SetFireRoom(rooms.front());
         AddDoorTo(APlan, Across(QPoint(20, 3), QPoint(20, -3)), ptWindow, 1.5, 1.2, 1);
